@@ -1,0 +1,20 @@
+import { defineConfig } from 'vite';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+const resources = resolve(here, '../resources');
+
+// The entry document lives in resources/; the build output goes where the embedder reads it.
+export default defineConfig({
+  root: resources,
+  publicDir: resolve(resources, 'public'),
+  esbuild: { jsx: 'automatic' },
+  build: {
+    outDir: process.env.VEKO_CLIENT_OUT ?? resolve(here, 'dist'),
+    emptyOutDir: true,
+  },
+  server: { host: '127.0.0.1', port: 5173, fs: { allow: [resolve(here, '..')] } },
+  test: { root: here, environment: 'node', include: ['**/*.test.ts', '**/*.test.tsx'], exclude: ['node_modules/**', 'browser-tests/**'] },
+} as never);

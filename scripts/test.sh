@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs every suite: C++ unit and HTTP tests, interface unit tests, browser tests and the
+# desktop end-to-end tests, all registered with CTest. Needs no display: Xvfb is used.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VEKO_BUILD_DIR:-$root/build}
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+cd "$build"
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" ctest --output-on-failure -j2 "$@"
+fi
+exec ctest --output-on-failure -j2 "$@"
