@@ -1,0 +1,22 @@
+// One entry per feature: each feature keeps its texts beside its code and is listed here.
+import { accountTexts } from '../../account/texts';
+import { coreTexts } from './coreTexts';
+import type { BilingualTexts, Language, TextTable } from './types';
+
+export const features: Record<string, BilingualTexts<TextTable>> = {
+  core: coreTexts as BilingualTexts<TextTable>,
+  account: accountTexts as BilingualTexts<TextTable>,
+};
+
+function merge(lang: Language): TextTable {
+  const out: TextTable = {};
+  for (const [feature, texts] of Object.entries(features)) {
+    for (const [ns, table] of Object.entries(texts[lang] as TextTable)) {
+      if (ns in out) throw new Error(`text namespace "${ns}" of ${feature} is already taken`);
+      out[ns] = table;
+    }
+  }
+  return out;
+}
+
+export const tables: Record<Language, TextTable> = { en: merge('en'), es: merge('es') };
