@@ -1,7 +1,23 @@
+import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { installRejectionLogger, runEarlyStartup } from './core/start';
+import { AppRoot } from './core/ui/AppRoot';
+import { ConnectionBanner } from './core/ui/ConnectionBanner';
+import { ErrorBoundary } from './core/ui/ErrorBoundary';
+import './core/ui/styles.css';
 
-function App() {
-  return <div id="app-root">Veko Terminal</div>;
-}
+// 1-2: error reporting, then the legacy-key migration.
+runEarlyStartup();
 
-createRoot(document.getElementById('root')!).render(<App />);
+// 3: mount. The reload-once marker is kept here and cleared by the lazy loader once a view loads.
+createRoot(document.getElementById('root')!).render(
+  <StrictMode>
+    <ErrorBoundary scope="root">
+      <ConnectionBanner />
+      <AppRoot />
+    </ErrorBoundary>
+  </StrictMode>,
+);
+
+// 5
+installRejectionLogger();

@@ -18,7 +18,6 @@ export const en = {
   'guest.signUpHint': ' · Sign up free for full access',
   'guest.signUp': 'Sign Up',
   'guest.dismiss': 'Dismiss',
-  'shell.titleStrip': 'Veko Terminal',
 } as const;
 
 export type TextKey = keyof typeof en;

@@ -21,5 +21,4 @@ export const es: Record<TextKey, string> = {
   'guest.signUpHint': ' · Regístrate gratis para tener acceso completo',
   'guest.signUp': 'Registrarse',
   'guest.dismiss': 'Descartar',
-  'shell.titleStrip': 'Veko Terminal',
 };
