@@ -3,6 +3,18 @@ import { accountTexts } from '../../account/texts';
 import { coreTexts } from './coreTexts';
 import type { BilingualTexts, Language, TextTable } from './types';
 
+/** Expands a flat table of dotted keys into nested namespaces. */
+export function nest(flat: Record<string, string>): TextTable {
+  const out: TextTable = {};
+  for (const [key, text] of Object.entries(flat)) {
+    const parts = key.split('.');
+    let node = out;
+    for (const p of parts.slice(0, -1)) node = (node[p] ??= {}) as TextTable;
+    node[parts[parts.length - 1]] = text;
+  }
+  return out;
+}
+
 export const features: Record<string, BilingualTexts<TextTable>> = {
   core: coreTexts as BilingualTexts<TextTable>,
   account: accountTexts as BilingualTexts<TextTable>,

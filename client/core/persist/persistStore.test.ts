@@ -1,92 +1,105 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PersistStore, type StoreBackend } from './persistStore';
+import { PersistStore } from './persistStore';
 import { ACCESS_TOKEN_KEY, USER_KEY } from './keys';
+import { setBridgeForTests, type CommandArgs } from '../shell/bridge';
+import { openKeyValueStore } from '../shell/store';
 
-class FakeShellStore implements StoreBackend {
+/** A shell that keeps "session.json" in a map and answers the store commands. */
+class FakeShell {
   file = new Map<string, string>();
   closed: number[] = [];
+  commands: string[] = [];
   saves = 0;
   stale = false;
   loadDelayMs = 0;
-  failLoad: Error | null = null;
-  private check(rid: number) {
-    if (this.stale) throw new Error(`resource id ${rid} is invalid`);
+  loadError: string | null = null;
+  writeError: string | null = null;
+
+  async invoke(cmd: string, args: CommandArgs = {}): Promise<unknown> {
+    this.commands.push(cmd);
+    const key = args.key as string;
+    if (cmd === 'plugin:store|load') {
+      if (this.loadDelayMs) await new Promise((r) => setTimeout(r, this.loadDelayMs));
+      if (this.loadError) throw this.loadError;
+      return 7;
+    }
+    if (cmd === 'plugin:resources|close') {
+      this.closed.push(args.rid as number);
+      return null;
+    }
+    if (this.stale) throw `resource id ${args.rid} is invalid`;
+    switch (cmd) {
+      case 'plugin:store|get':
+        return this.file.has(key) ? [this.file.get(key), true] : [null, false];
+      case 'plugin:store|set':
+        if (this.writeError) throw this.writeError;
+        this.file.set(key, args.value as string);
+        return null;
+      case 'plugin:store|delete':
+        return this.file.delete(key);
+      case 'plugin:store|save':
+        this.saves++;
+        return null;
+    }
+    throw `unknown command ${cmd}`;
   }
-  load = vi.fn(async () => {
-    if (this.loadDelayMs) await new Promise((r) => setTimeout(r, this.loadDelayMs));
-    if (this.failLoad) throw this.failLoad;
-    return 7;
-  });
-  async get(rid: number, key: string) {
-    this.check(rid);
-    return this.file.has(key) ? [this.file.get(key), true] : [null, false];
-  }
-  async set(rid: number, key: string, value: string) {
-    this.check(rid);
-    this.file.set(key, value);
-  }
-  async delete(rid: number, key: string) {
-    this.check(rid);
-    this.file.delete(key);
-  }
-  async save(rid: number) {
-    this.check(rid);
-    this.saves++;
-  }
-  async close(rid: number) {
-    this.closed.push(rid);
+  transformCallback() {
+    return 1;
   }
 }
 
+let shell: FakeShell;
+const make = (devLocal = false) => new PersistStore({ open: () => openKeyValueStore(), devLocal });
+
 beforeEach(() => {
   localStorage.clear();
+  shell = new FakeShell();
+  setBridgeForTests(shell);
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.spyOn(console, 'info').mockImplementation(() => {});
 });
 afterEach(() => {
+  setBridgeForTests(undefined);
   vi.useRealTimers();
   vi.restoreAllMocks();
 });
 
 describe('PersistStore with the shell store', () => {
   it('keeps the session in the file, mirrors only non-sensitive keys, and opens once', async () => {
-    const shell = new FakeShellStore();
-    const store = new PersistStore({ backend: shell, devLocal: false });
+    const store = make();
     const outcomes = await Promise.all([store.write(ACCESS_TOKEN_KEY, 'at'), store.write(USER_KEY, '{"id":"u"}')]);
     expect(outcomes).toEqual(['store', 'store']);
-    expect(shell.load).toHaveBeenCalledTimes(1);
+    expect(shell.commands.filter((c) => c === 'plugin:store|load')).toHaveLength(1);
     expect(shell.saves).toBe(2);
     expect(shell.file.get(ACCESS_TOKEN_KEY)).toBe('at');
     expect(localStorage.getItem(ACCESS_TOKEN_KEY)).toBeNull();
     expect(localStorage.getItem(USER_KEY)).toBe('{"id":"u"}');
     expect(await store.read(ACCESS_TOKEN_KEY)).toBe('at');
+    expect(console.info).toHaveBeenCalledWith(expect.stringContaining('[PersistStore]'));
   });
 
-  it('does not fall back to local storage for a key the file lacks', async () => {
+  it('does not fall back to local storage for a key the file lacks, except tokens in development-local mode', async () => {
     localStorage.setItem(USER_KEY, '{"id":"old"}');
     localStorage.setItem(ACCESS_TOKEN_KEY, 'ls-token');
-    const release = new PersistStore({ backend: new FakeShellStore(), devLocal: false });
+    const release = make();
     expect(await release.read(USER_KEY)).toBeNull();
     expect(await release.read(ACCESS_TOKEN_KEY)).toBeNull();
-    // A developer's browser copy of the tokens is used when the file lacks them.
-    const dev = new PersistStore({ backend: new FakeShellStore(), devLocal: true });
+    const dev = make(true);
     expect(await dev.read(ACCESS_TOKEN_KEY)).toBe('ls-token');
+    expect(await dev.read(USER_KEY)).toBeNull();
   });
 
   it('removing a sensitive key also clears local storage in a release build', async () => {
-    const shell = new FakeShellStore();
     shell.file.set(ACCESS_TOKEN_KEY, 'at');
     localStorage.setItem(ACCESS_TOKEN_KEY, 'leftover');
-    const store = new PersistStore({ backend: shell, devLocal: false });
-    await store.remove(ACCESS_TOKEN_KEY);
+    await make().remove(ACCESS_TOKEN_KEY);
     expect(shell.file.has(ACCESS_TOKEN_KEY)).toBe(false);
     expect(localStorage.getItem(ACCESS_TOKEN_KEY)).toBeNull();
   });
 
   it('treats a stale handle as no store, and passes other failures on', async () => {
-    const shell = new FakeShellStore();
-    const store = new PersistStore({ backend: shell, devLocal: false });
+    const store = make();
     await store.write(ACCESS_TOKEN_KEY, 'in-file');
     shell.stale = true;
     expect(await store.write(ACCESS_TOKEN_KEY, 'in-memory')).toBe('memory');
@@ -94,52 +107,44 @@ describe('PersistStore with the shell store', () => {
     await expect(store.remove(ACCESS_TOKEN_KEY)).resolves.toBeUndefined();
     expect(await store.read(ACCESS_TOKEN_KEY)).toBeNull();
 
-    const broken = new FakeShellStore();
-    broken.set = async () => {
-      throw new Error('disk full');
-    };
-    await expect(new PersistStore({ backend: broken, devLocal: false }).write(USER_KEY, 'x')).rejects.toThrow('disk full');
+    shell = new FakeShell();
+    shell.writeError = 'disk full';
+    setBridgeForTests(shell);
+    await expect(make().write(USER_KEY, 'x')).rejects.toThrow('disk full');
   });
 });
 
 describe('PersistStore fallbacks', () => {
-  it('uses the fallbacks for the whole run when the store answers late, and closes the late handle', async () => {
+  it('uses the fallbacks for the whole run when the store answers after 3.5 s, and closes the late handle', async () => {
     vi.useFakeTimers();
-    const shell = new FakeShellStore();
     shell.loadDelayMs = 3500;
-    const store = new PersistStore({ backend: shell, devLocal: false });
+    const store = make();
     const written = store.write(ACCESS_TOKEN_KEY, 'at');
     await vi.advanceTimersByTimeAsync(3000);
     expect(await written).toBe('memory');
-    expect(console.warn).toHaveBeenCalledWith(expect.stringContaining('timed out'));
+    expect(console.warn).toHaveBeenCalledWith(expect.stringMatching(/\[PersistStore\].*timed out/));
     await vi.advanceTimersByTimeAsync(600);
     expect(shell.closed).toEqual([7]);
-    expect(shell.file.size).toBe(0);
     expect(await store.read(ACCESS_TOKEN_KEY)).toBe('at');
+    expect(shell.file.size).toBe(0);
   });
 
   it.each([
-    ['outside the shell', null],
-    ['when loading fails', 'fails'],
-  ])('%s: tokens go to memory in a release build, to local storage in development-local mode', async (_l, mode) => {
-    const make = (devLocal: boolean) => {
-      const shell = new FakeShellStore();
-      shell.failLoad = new Error('no such file');
-      return new PersistStore({ backend: mode ? shell : null, devLocal });
-    };
-    const release = make(false);
+    ['outside the shell', () => setBridgeForTests(null)],
+    ['when loading fails', () => (shell.loadError = 'cannot open session.json')],
+  ])('%s: tokens live in memory in a release build and in local storage in development-local mode', async (_l, arrange) => {
+    arrange();
+    const release = make();
     await release.write(ACCESS_TOKEN_KEY, 'at');
     await release.write(USER_KEY, '{"id":"u"}');
     expect(localStorage.getItem(ACCESS_TOKEN_KEY)).toBeNull();
     expect(await release.read(ACCESS_TOKEN_KEY)).toBe('at');
     // After a restart only the user record is left.
-    const restarted = make(false);
+    const restarted = make();
     expect(await restarted.read(ACCESS_TOKEN_KEY)).toBeNull();
     expect(await restarted.read(USER_KEY)).toBe('{"id":"u"}');
 
-    const dev = make(true);
-    await dev.write(ACCESS_TOKEN_KEY, 'dev-at');
-    expect(localStorage.getItem(ACCESS_TOKEN_KEY)).toBe('dev-at');
+    await make(true).write(ACCESS_TOKEN_KEY, 'dev-at');
     expect(await make(true).read(ACCESS_TOKEN_KEY)).toBe('dev-at');
   });
 });

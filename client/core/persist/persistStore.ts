@@ -1,44 +1,33 @@
 // The persistent store: the shell's key-value file for the session keys, with local storage
 // and an in-process map as fallbacks.
-import { SENSITIVE_KEYS, STORE_FILE } from './keys';
+import { isStaleHandleError, openKeyValueStore, StoreUnavailableError, STORE_OPEN_TIMEOUT_MS } from '../shell/store';
+import type { KeyValueStore, OpenOutcome } from '../shell/store';
+import { config } from '../config';
+import { SENSITIVE_KEYS } from './keys';
 import { storageGet, storageRemove, storageSet } from './localStore';
 
-/** The shell's key-value store commands, as the persistent store needs them. */
-export interface StoreBackend {
-  load(path: string): Promise<number>;
-  get(rid: number, key: string): Promise<unknown>;
-  set(rid: number, key: string, value: string): Promise<void>;
-  delete(rid: number, key: string): Promise<void>;
-  save(rid: number): Promise<void>;
-  close(rid: number): Promise<void>;
-}
-
 export interface PersistOptions {
-  /** null outside the desktop shell. */
-  backend: StoreBackend | null;
+  /** Opens the shell's store file (with its 3000 ms time-out); "no-shell" outside the shell. */
+  open: () => Promise<OpenOutcome>;
   /** Development build served from a loopback host. */
   devLocal: boolean;
-  openTimeoutMs?: number;
 }
 
 /** Where a written value ended up; "memory" is lost at exit. */
 export type PersistOutcome = 'store' | 'local' | 'memory';
 
-export const STORE_OPEN_TIMEOUT_MS = 3000;
-
-export function isStaleHandleError(e: unknown): boolean {
-  const msg = e instanceof Error ? e.message : typeof e === 'string' ? e : '';
-  return /resource id \d+ is invalid/i.test(msg);
-}
-
 export function isLoopbackHost(host: string): boolean {
   return host === 'localhost' || host === '127.0.0.1' || host === '::1' || host === '[::1]';
 }
 
+function isStale(e: unknown): boolean {
+  return e instanceof StoreUnavailableError || isStaleHandleError(e);
+}
+
 export class PersistStore {
   private readonly memory = new Map<string, string>();
-  private opening: Promise<number | null> | null = null;
-  private rid: number | null = null;
+  private opening: Promise<KeyValueStore | null> | null = null;
+  private store: KeyValueStore | null = null;
 
   constructor(private readonly opts: PersistOptions) {}
 
@@ -46,60 +35,51 @@ export class PersistStore {
     return this.opts.devLocal;
   }
 
-  private open(): Promise<number | null> {
+  /** Opens once per run; every caller waits for the same result. */
+  private open(): Promise<KeyValueStore | null> {
     if (!this.opening) this.opening = this.doOpen();
     return this.opening;
   }
 
-  private async doOpen(): Promise<number | null> {
-    const backend = this.opts.backend;
-    if (!backend) return null;
-    const timeoutMs = this.opts.openTimeoutMs ?? STORE_OPEN_TIMEOUT_MS;
-    let timedOut = false;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const loading = backend.load(STORE_FILE).then((rid) => {
-      // A handle that arrives after we gave up is released, not kept.
-      if (timedOut) backend.close(rid).catch(() => {});
-      return rid;
-    });
-    const timeout = new Promise<'timeout'>((resolve) => {
-      timer = setTimeout(() => resolve('timeout'), timeoutMs);
-    });
+  private async doOpen(): Promise<KeyValueStore | null> {
+    let outcome: OpenOutcome;
     try {
-      const result = await Promise.race([loading, timeout]);
-      if (result === 'timeout') {
-        timedOut = true;
-        loading.catch(() => {});
-        console.warn(`[PersistStore] store load timed out after ${timeoutMs} ms; using local storage`);
-        return null;
-      }
-      this.rid = result;
-      console.info('[PersistStore] store loaded');
-      return result;
+      outcome = await this.opts.open();
     } catch (e) {
-      console.warn('[PersistStore] store load failed; using local storage:', e);
-      return null;
-    } finally {
-      clearTimeout(timer);
+      outcome = { kind: 'failed', error: e instanceof Error ? e : new Error(String(e)) };
+    }
+    switch (outcome.kind) {
+      case 'loaded':
+        console.info('[PersistStore] store loaded');
+        this.store = outcome.store;
+        return outcome.store;
+      case 'timeout':
+        console.warn(`[PersistStore] store load timed out after ${STORE_OPEN_TIMEOUT_MS} ms; using local storage`);
+        return null;
+      case 'failed':
+        console.warn('[PersistStore] store load failed; using local storage:', outcome.error);
+        return null;
+      default:
+        return null;
     }
   }
 
   /** The handle went stale: the rest of the run uses the fallbacks. */
   private dropHandle(): void {
-    this.rid = null;
+    this.store = null;
     this.opening = Promise.resolve(null);
   }
 
   async read(key: string): Promise<string | null> {
-    const rid = await this.open();
+    const store = (await this.open()) && this.store;
     const sensitive = SENSITIVE_KEYS.has(key);
-    if (rid !== null && this.rid === rid) {
+    if (store) {
       try {
-        const value = unwrapGet(await this.opts.backend!.get(rid, key));
+        const value = await store.get(key);
         if (value !== null) return value;
         return sensitive && this.devLocal ? storageGet(key) : null;
       } catch (e) {
-        if (!isStaleHandleError(e)) throw e;
+        if (!isStale(e)) throw e;
         this.dropHandle();
       }
     }
@@ -108,17 +88,15 @@ export class PersistStore {
   }
 
   async write(key: string, value: string): Promise<PersistOutcome> {
-    const rid = await this.open();
+    const store = (await this.open()) && this.store;
     const sensitive = SENSITIVE_KEYS.has(key);
-    if (rid !== null && this.rid === rid) {
+    if (store) {
       try {
-        const backend = this.opts.backend!;
-        await backend.set(rid, key, value);
-        await backend.save(rid);
+        await store.set(key, value);
         if (!sensitive || this.devLocal) storageSet(key, value);
         return 'store';
       } catch (e) {
-        if (!isStaleHandleError(e)) throw e;
+        if (!isStale(e)) throw e;
         this.dropHandle();
       }
     }
@@ -133,14 +111,12 @@ export class PersistStore {
   }
 
   async remove(key: string): Promise<void> {
-    const rid = await this.open();
-    if (rid !== null && this.rid === rid) {
+    const store = (await this.open()) && this.store;
+    if (store) {
       try {
-        const backend = this.opts.backend!;
-        await backend.delete(rid, key);
-        await backend.save(rid);
+        await store.delete(key);
       } catch (e) {
-        if (!isStaleHandleError(e)) throw e;
+        if (!isStale(e)) throw e;
         this.dropHandle();
       }
     }
@@ -149,14 +125,12 @@ export class PersistStore {
   }
 }
 
-/** The store's get answers a value with an "exists" flag; accept a bare value too. */
-function unwrapGet(answer: unknown): string | null {
-  let value = answer;
-  if (Array.isArray(answer)) {
-    if (answer.length >= 2 && answer[1] === false) return null;
-    value = answer[0];
+function defaultDevLocal(): boolean {
+  try {
+    return config.DEV && typeof location !== 'undefined' && isLoopbackHost(location.hostname);
+  } catch {
+    return false;
   }
-  return typeof value === 'string' ? value : null;
 }
 
 let instance: PersistStore | null = null;
@@ -168,6 +142,6 @@ export function configurePersistStore(opts: PersistOptions): PersistStore {
 
 /** The process-wide store; configured at start-up, a plain fallback-only one until then. */
 export function persistStore(): PersistStore {
-  if (!instance) instance = new PersistStore({ backend: null, devLocal: false });
+  if (!instance) instance = new PersistStore({ open: () => openKeyValueStore(), devLocal: defaultDevLocal() });
   return instance;
 }
