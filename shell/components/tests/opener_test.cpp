@@ -1,0 +1,55 @@
+#include "opener.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <vector>
+
+namespace veko::shell {
+namespace {
+
+
+CommandResult call(OpenerComponent& c, const std::string& command, json args) {
+  std::promise<CommandResult> p;
+  c.invoke(Invocation{"main", "opener", command, std::move(args), [&](CommandResult r) { p.set_value(std::move(r)); }, {}});
+  return p.get_future().get();
+}
+
+TEST(Opener, LaunchesOnlyAddressesInScope) {
+  std::mutex mu;
+  std::vector<std::string> launched;
+  OpenerComponent opener([&](const std::string& uri, std::string*) {
+    std::lock_guard lock(mu);
+    launched.push_back(uri);
+    return true;
+  });
+
+  EXPECT_TRUE(call(opener, "open_url", {{"url", "tel:+34911222333"}}).ok);
+  EXPECT_TRUE(call(opener, "open_url", {{"url", "https://example.com/a"}}).ok);
+  auto refused = call(opener, "open_url", {{"url", "file:///etc/passwd"}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.error.find("file:"), std::string::npos) << refused.error;
+  EXPECT_FALSE(call(opener, "open_url", {{"url", "javascript:alert(1)"}}).ok);
+  EXPECT_FALSE(call(opener, "open_url", {{"url", "https://example.com"}, {"with", "/bin/sh"}}).ok);
+  EXPECT_FALSE(call(opener, "open_url", json::object()).ok);
+
+  std::lock_guard lock(mu);
+  EXPECT_EQ(launched, (std::vector<std::string>{"tel:+34911222333", "https://example.com/a"}));
+}
+
+TEST(Opener, ReportsLauncherFailureAndUnsupportedReveal) {
+  OpenerComponent opener([](const std::string&, std::string* error) {
+    *error = "no handler for tel";
+    return false;
+  });
+  auto r = call(opener, "open_url", {{"url", "tel:1"}});
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("no handler for tel"), std::string::npos);
+  auto reveal = call(opener, "reveal_item_in_dir", {{"path", "/tmp"}});
+  EXPECT_FALSE(reveal.ok);
+  EXPECT_NE(reveal.error.find("not supported on this platform"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veko::shell
