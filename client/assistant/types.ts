@@ -1,15 +1,7 @@
 // Shapes of the conversation: messages, tool steps, tabs, attachments.
 
-export type AssetType = 'STOCK' | 'CRYPTO' | 'FOREX' | 'COMMODITY';
-
-/** The subset of the shared asset reference the assistant reads. */
-export interface AssetRef {
-  symbol: string;
-  name: string;
-  type: AssetType;
-  exchange?: string;
-  currency?: string;
-}
+import type { AssetRef } from '../watchlists/assetRef';
+export type { AssetRef, AssetType } from '../watchlists/assetRef';
 
 export interface ToolStep {
   tool?: string;
@@ -63,6 +55,8 @@ export interface Attachment {
   errorMessage: string | null;
   createdAt: string;
   expiresAt: string;
+  /** Local only: share of the upload sent, 0 to 1. */
+  uploadProgress?: number;
 }
 
 export interface StreamHandle {
