@@ -188,7 +188,9 @@ export function userFacingError(e: unknown): string {
   const msg = errorMessage(e);
   if (isNetworkError(e)) {
     const lower = msg.toLowerCase();
-    if (!msg || ['aborted', 'timeout', 'fetch', 'network'].some((w) => lower.includes(w))) return NETWORK_ERROR_TEXT;
+    // A timed-out signal says "signal timed out": the generic text reads better.
+    const timedOut = errorName(e) === 'TimeoutError' || errorName(e) === 'AbortError';
+    if (!msg || timedOut || ['aborted', 'timeout', 'fetch', 'network'].some((w) => lower.includes(w))) return NETWORK_ERROR_TEXT;
     return msg;
   }
   return msg || 'An unexpected error occurred';
