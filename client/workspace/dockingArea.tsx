@@ -1,0 +1,257 @@
+// The docking area on the docking-layout component: the only file that knows its API.
+import { useEffect, useLayoutEffect, useRef, type FunctionComponent } from 'react';
+import {
+  DockviewReact,
+  themeDark,
+  type DockviewApi,
+  type DockviewReadyEvent,
+  type IDockviewPanel,
+  type IDockviewPanelHeaderProps,
+  type IDockviewPanelProps,
+} from 'dockview-react';
+import 'dockview-react/dist/styles/dockview.css';
+import { flags } from '../core/platform';
+import { effectiveLanguage, lookup } from '../core/i18n';
+import { ErrorBoundary } from '../core/ui/ErrorBoundary';
+import { readAssetDrag, setAssetDrag } from '../watchlists/dragPayload';
+import { dragInProgress, setDragInProgress } from './dragFlag';
+import { LayoutStore, MAX_EDGE_GROUPS, type DockingHandle } from './layoutStore';
+import { FIXED_TABS, tabAssetOf, type TabComponent, type TabHeaderComponent, type TabRecord } from './tabKinds';
+import { TAB_VIEWS } from './tabViews';
+
+export const MIN_TAB_WIDTH = 520;
+
+function recordOf(p: IDockviewPanel): TabRecord {
+  return {
+    id: p.id,
+    component: p.api.component,
+    tabComponent: p.api.tabComponent ?? '',
+    title: p.title ?? p.id,
+    params: (p.params as Record<string, unknown> | undefined) ?? {},
+  };
+}
+
+/** Groups left to right, then top to bottom, so "panel order" follows what the user sees. */
+function orderedPanels(api: DockviewApi): IDockviewPanel[] {
+  const groups = api.groups.map((g, i) => {
+    const r = g.element.getBoundingClientRect();
+    return { g, i, x: Math.round(r.left), y: Math.round(r.top) };
+  });
+  groups.sort((a, b) => a.x - b.x || a.y - b.y || a.i - b.i);
+  return groups.flatMap(({ g }) => g.panels);
+}
+
+export function createDockingHandle(api: DockviewApi): DockingHandle {
+  return {
+    tabs: () => orderedPanels(api).map(recordOf),
+    activeTabId: () => api.activePanel?.id ?? null,
+    activeGroupId: () => api.activeGroup?.id ?? null,
+    has: (id) => api.getPanel(id) !== undefined,
+    activate: (id) => api.getPanel(id)?.api.setActive(),
+    add(tab, groupId) {
+      const group = groupId ? api.getGroup(groupId) : undefined;
+      api.addPanel({
+        id: tab.id,
+        component: tab.component,
+        tabComponent: tab.tabComponent,
+        title: tab.title,
+        params: tab.params,
+        minimumWidth: MIN_TAB_WIDTH,
+        ...(group ? { position: { referenceGroup: group.id } } : {}),
+      });
+    },
+    remove(id) {
+      const panel = api.getPanel(id);
+      if (panel) api.removePanel(panel);
+    },
+    onChange(listener) {
+      const subs = [
+        api.onDidAddPanel(() => listener('added')),
+        api.onDidRemovePanel(() => listener('removed')),
+        api.onDidMovePanel(() => listener('moved')),
+        api.onDidActivePanelChange(() => listener('active')),
+      ];
+      return () => subs.forEach((s) => s.dispose());
+    },
+  };
+}
+
+/** Tab constraints, asset drags out of tabs, and drops of assets from elsewhere in the window. */
+function wireDocking(api: DockviewApi): () => void {
+  const maxGroups = MAX_EDGE_GROUPS[flags.isTouch ? 'touch' : 'normal'];
+  const subs = [
+    api.onDidAddPanel((panel) => {
+      try {
+        panel.api.setConstraints({ minimumWidth: MIN_TAB_WIDTH });
+      } catch {
+        // the tab still works without it
+      }
+    }),
+    api.onWillDragPanel((e) => {
+      const asset = tabAssetOf(e.panel.params);
+      const dt = 'dataTransfer' in e.nativeEvent ? e.nativeEvent.dataTransfer : null;
+      if (!asset || !dt) return;
+      setAssetDrag(dt, asset);
+      setDragInProgress('asset');
+    }),
+    // A new group along the area's outer edge is refused once the cap is reached.
+    api.onWillShowOverlay((e) => {
+      if (e.kind === 'edge' && api.groups.length >= maxGroups) e.preventDefault();
+    }),
+    api.onUnhandledDragOver((e) => {
+      if (!dragInProgress()) return;
+      if (e.target === 'edge' && api.groups.length >= maxGroups) return;
+      e.accept();
+    }),
+    api.onDidDrop((e) => {
+      if (e.getData()) return; // one of our own tabs, moved by the component itself
+      const dt = 'dataTransfer' in e.nativeEvent ? e.nativeEvent.dataTransfer : null;
+      const asset = dt ? readAssetDrag(dt) : null;
+      if (asset) LayoutStore.getState().openAssetTab(asset, e.group?.id);
+    }),
+  ];
+  return () => subs.forEach((s) => s.dispose());
+}
+
+function viewFor(component: TabComponent): FunctionComponent<IDockviewPanelProps> {
+  const View = TAB_VIEWS[component];
+  const Tab = (props: IDockviewPanelProps) => (
+    <ErrorBoundary scope={`tab:${component}`}>
+      <div className="vk-tab-view" data-tab-view={component}>
+        <View tabId={props.api.id} params={(props.params as Record<string, unknown>) ?? {}} />
+      </div>
+    </ErrorBoundary>
+  );
+  Tab.displayName = `TabView(${component})`;
+  return Tab;
+}
+
+const COMPONENTS = Object.fromEntries(
+  (Object.keys(TAB_VIEWS) as TabComponent[]).map((c) => [c, viewFor(c)]),
+) as Record<TabComponent, FunctionComponent<IDockviewPanelProps>>;
+
+const HEADER_LABELS: Record<Exclude<TabHeaderComponent, 'assetTab' | 'botPortfolioTab'>, string> = {
+  dashboardTab: 'Dashboard',
+  settingsTab: 'Settings',
+  statusTab: 'Status',
+  portfolioTab: 'Portfolio',
+  earningsCalendarTab: 'Earnings',
+};
+
+function headerLabel(tabComponent: string, title: string | undefined): string {
+  if (tabComponent === 'assetTab') return title ?? '';
+  if (tabComponent === 'botPortfolioTab') return lookup(effectiveLanguage(), 'botPortfolio.tab.title') ?? FIXED_TABS.botPortfolio.title;
+  return HEADER_LABELS[tabComponent as keyof typeof HEADER_LABELS] ?? title ?? '';
+}
+
+const ICON_PATHS: Record<string, string> = {
+  dashboardTab: 'M2 2h5v5H2zM9 2h5v3H9zM9 7h5v7H9zM2 9h5v5H2z',
+  settingsTab: 'M8 5a3 3 0 1 0 0 6 3 3 0 0 0 0-6zM7 1h2v2H7zM7 13h2v2H7zM1 7h2v2H1zM13 7h2v2h-2z',
+  statusTab: 'M1 8h3l2-5 4 10 2-5h3',
+  portfolioTab: 'M2 5h12v8H2zM6 3h4v2H6z',
+  botPortfolioTab: 'M3 5h10v8H3zM8 2v3M6 9h.01M10 9h.01',
+  earningsCalendarTab: 'M2 3h12v11H2zM2 6h12M5 1v3M11 1v3',
+  assetTab: 'M1 12l4-4 3 3 6-7',
+};
+
+/** Header of every tab: icon, label and a close button that does not activate the tab. */
+function TabHeader(props: IDockviewPanelHeaderProps) {
+  const closeRef = useRef<HTMLButtonElement>(null);
+  const tabComponent = props.api.tabComponent ?? '';
+  useEffect(() => {
+    const el = closeRef.current;
+    if (!el) return;
+    // The component activates a tab on press; a press on the close button must not reach it.
+    const stop = (e: Event) => e.stopPropagation();
+    el.addEventListener('pointerdown', stop);
+    el.addEventListener('mousedown', stop);
+    return () => {
+      el.removeEventListener('pointerdown', stop);
+      el.removeEventListener('mousedown', stop);
+    };
+  }, []);
+  return (
+    <div className="vk-tab" data-tab-id={props.api.id}>
+      <svg className="vk-tab-icon" viewBox="0 0 16 16" aria-hidden="true">
+        <path d={ICON_PATHS[tabComponent] ?? ICON_PATHS.assetTab} />
+      </svg>
+      <span className="vk-tab-label">{headerLabel(tabComponent, props.api.title)}</span>
+      {tabComponent === 'botPortfolioTab' ? <span className="vk-tab-dot" aria-hidden="true" /> : null}
+      <button
+        ref={closeRef}
+        type="button"
+        className="vk-tab-close"
+        aria-label="Close tab"
+        title="Close tab"
+        draggable={false}
+        onClick={(e) => {
+          e.stopPropagation();
+          props.api.close();
+        }}
+      >
+        <svg viewBox="0 0 16 16" aria-hidden="true">
+          <path d="M4 4l8 8M12 4l-8 8" />
+        </svg>
+      </button>
+    </div>
+  );
+}
+
+const TAB_HEADERS = Object.fromEntries(
+  [...Object.values(FIXED_TABS).map((t) => t.tabComponent), 'assetTab'].map((c) => [c, TabHeader]),
+) as Record<TabHeaderComponent, FunctionComponent<IDockviewPanelHeaderProps>>;
+
+function EmptyArea() {
+  return (
+    <div className="vk-docking-empty">
+      <div className="vk-docking-empty-name">Veko Terminal</div>
+      <div className="vk-docking-empty-line">Select an asset to open</div>
+      <div className="vk-docking-empty-chips">
+        <span>108K+ symbols</span>
+        <span>Real-time data</span>
+        <span>AI-powered</span>
+      </div>
+    </div>
+  );
+}
+
+export function DockingArea() {
+  const attached = useRef<{ handle: DockingHandle; unwire: () => void } | null>(null);
+
+  const release = () => {
+    const current = attached.current;
+    if (!current) return;
+    attached.current = null;
+    current.unwire();
+    LayoutStore.getState().detachDockingArea(current.handle);
+  };
+
+  // Let go before the component tears its panels down, so the teardown is not saved as closes.
+  useLayoutEffect(() => release, []);
+
+  useEffect(() => {
+    const flush = () => LayoutStore.getState().flushTabSave();
+    window.addEventListener('pagehide', flush);
+    return () => window.removeEventListener('pagehide', flush);
+  }, []);
+
+  const onReady = (e: DockviewReadyEvent) => {
+    release();
+    const handle = createDockingHandle(e.api);
+    attached.current = { handle, unwire: wireDocking(e.api) };
+    LayoutStore.getState().attachDockingArea(handle);
+  };
+
+  return (
+    <DockviewReact
+      className="vk-docking"
+      theme={themeDark}
+      components={COMPONENTS}
+      tabComponents={TAB_HEADERS}
+      watermarkComponent={EmptyArea}
+      onReady={onReady}
+      disableFloatingGroups
+      singleTabMode="default"
+    />
+  );
+}
