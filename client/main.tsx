@@ -5,6 +5,7 @@ import { AppRoot } from './core/ui/AppRoot';
 import { ConnectionBanner } from './core/ui/ConnectionBanner';
 import { ErrorBoundary } from './core/ui/ErrorBoundary';
 import './core/ui/styles.css';
+import './workspace/register';
 
 // 1-2: error reporting, then the legacy-key migration.
 runEarlyStartup();
