@@ -1,20 +1,15 @@
 #include "opener.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <mutex>
 #include <vector>
 
 namespace veko::shell {
 namespace {
 
-
-CommandResult call(OpenerComponent& c, const std::string& command, json args) {
-  std::promise<CommandResult> p;
-  c.invoke(Invocation{"main", "opener", command, std::move(args), [&](CommandResult r) { p.set_value(std::move(r)); }, {}});
-  return p.get_future().get();
-}
+using test_support::call;
 
 TEST(Opener, LaunchesOnlyAddressesInScope) {
   std::mutex mu;
