@@ -1,0 +1,115 @@
+// @vitest-environment jsdom
+import { describe, expect, it } from 'vitest';
+import { closeDanglingMarkers, IncrementalMarkdown, renderMarkdown } from './markdown';
+import { isSafeLink, sanitizeHtml } from './sanitize';
+
+const ANSWER = [
+  '# NVDA vs AMD',
+  '',
+  'Some **bold** text, ~~old~~ and `code`, see https://example.com/x.',
+  '',
+  '| Metric | NVDA | AMD |',
+  '|:--|--:|--:|',
+  '| P/E | 55 | 40 |',
+  '| Growth | 80% | 20% |',
+  '',
+  '- [x] done item',
+  '- [ ] open item',
+  '',
+  '1. first',
+  '2. second',
+  '',
+  '```python',
+  'def f(x):',
+  '    return x < 2 and "<b>"',
+  '```',
+  '',
+  '> quoted',
+  '',
+  'Closing paragraph.',
+].join('\n');
+
+describe('Markdown', () => {
+  it('renders the GitHub extensions', () => {
+    const html = renderMarkdown(ANSWER);
+    expect(html).toContain('<div class="md-table"><table>');
+    expect(html).toContain('<td align="right">55</td>');
+    expect(html).toContain('<del>old</del>');
+    expect(html).toContain('<input checked="" disabled="" type="checkbox"> done item');
+    expect(html).toContain('<a href="https://example.com/x" rel="noopener noreferrer">');
+    expect(html).toContain('<code class="language-python">def f(x):\n    return x &lt; 2 and "&lt;b&gt;"</code>');
+  });
+
+  it('streamed in 4-character pieces gives the same blocks as the whole text', () => {
+    const inc = new IncrementalMarkdown();
+    let frozenSeen = 0;
+    for (let n = 4; n < ANSWER.length + 4; n += 4) {
+      const blocks = inc.update(ANSWER.slice(0, n), true);
+      const finals = blocks.filter((b) => b.final);
+      // Finished blocks never change once kept.
+      expect(finals.length).toBeGreaterThanOrEqual(frozenSeen);
+      frozenSeen = finals.length;
+    }
+    const done = inc.update(ANSWER, false);
+    expect(done.every((b) => b.final)).toBe(true);
+    expect(done.map((b) => b.html).join('')).toBe(renderMarkdown(ANSWER));
+    expect(done.length).toBeGreaterThan(6);
+  });
+
+  it('starts over when the text is replaced by something else', () => {
+    const inc = new IncrementalMarkdown();
+    inc.update('# One\n\npara\n\nmore', true);
+    expect(inc.update('Other text', false).map((b) => b.html).join('')).toBe(renderMarkdown('Other text'));
+  });
+
+  it.each([
+    ['Some **bol', 'Some **bol**'],
+    ['Use `npm i', 'Use `npm i`'],
+    ['a ~~b', 'a ~~b~~'],
+    ['```js\nconst a = `x', '```js\nconst a = `x'],
+    ['**done** and more', '**done** and more'],
+  ])('closes dangling markers in %j', (tail, want) => {
+    expect(closeDanglingMarkers(tail)).toBe(want);
+  });
+});
+
+describe('sanitiser', () => {
+  it.each([
+    ['<img src=x onerror="alert(1)">', /onerror|<img src="x"/],
+    ['<script>alert(1)</script>ok', /script|alert/],
+    ['[a](javascript:alert(1))', /javascript/i],
+    ['[a](JaVaScRiPt:alert(1))', /javascript/i],
+    ['<a href="java\tscript:alert(1)">x</a>', /href/],
+    ['[a](data:text/html;base64,PHNjcmlwdD4=)', /data:/],
+    ['<svg onload="alert(1)"><circle/></svg>', /svg|onload/],
+    ['<math><mi>x</mi></math>', /<math/],
+    ['<details ontoggle="alert(1)" open><summary>s</summary></details>', /ontoggle/],
+    ['<p style="position:fixed">x</p>', /style/],
+    ['<form action="https://evil"><button formaction="x">b</button></form>', /form|button/],
+    ['<iframe src="https://evil"></iframe>', /iframe/],
+    ['<input type="text" value="x">', /<input/],
+    ['<a href="https://ok" onclick="steal()">x</a>', /onclick/],
+    ['<p class="app-root">x</p>', /class/],
+    ['<object data="x"></object><embed src="x"><meta http-equiv="refresh"><link rel="stylesheet"><base href="https://evil">', /object|embed|meta|link|base/],
+    ['<img src="http://tracker.example/p.png">', /src=/],
+  ])('removes the danger in %s', (input, bad) => {
+    expect(renderMarkdown(input)).not.toMatch(bad);
+  });
+
+  it('keeps the content of dropped elements and the safe parts', () => {
+    expect(sanitizeHtml('<form><b>kept</b> text</form>')).toBe('kept text');
+    expect(renderMarkdown('![c](https://img.example/c.png) [m](mailto:a@b.c)')).toContain('src="https://img.example/c.png"');
+    expect(renderMarkdown('[m](mailto:a@b.c)')).toContain('href="mailto:a@b.c"');
+    expect(sanitizeHtml('<code class="language-ts evil">x</code>')).toBe('<code class="language-ts">x</code>');
+  });
+
+  it.each([
+    ['https://a.b', true],
+    ['mailto:x@y.z', true],
+    [' javascript:alert(1)', false],
+    ['file:///etc/passwd', false],
+    ['vbscript:x', false],
+  ])('isSafeLink %s', (href, want) => {
+    expect(isSafeLink(href)).toBe(want);
+  });
+});

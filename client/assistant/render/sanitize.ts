@@ -1,0 +1,68 @@
+// Allow-list cleaning of the HTML produced from answers, announcements and notes. Answers can
+// be steered by outside content, so only Markdown's own elements and safe URLs survive.
+import createDOMPurify, { type Config, type DOMPurify } from 'dompurify';
+
+export const ALLOWED_TAGS = [
+  'p', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'ul', 'ol', 'li', 'table', 'thead', 'tbody', 'tr', 'th', 'td',
+  'pre', 'code', 'blockquote', 'em', 'strong', 'del', 's', 'a', 'img', 'hr', 'br', 'input', 'sup', 'sub',
+  'details', 'summary', 'div', 'span',
+];
+export const ALLOWED_ATTR = ['href', 'src', 'alt', 'title', 'class', 'align', 'type', 'checked', 'disabled', 'start'];
+
+const SAFE_HREF = /^(https?:|mailto:)/i;
+const SAFE_SRC = /^(https:|data:image\/(png|jpe?g|gif|webp|avif);base64,)/i;
+const SAFE_CLASS = /^(language-[\w+-]+|md-[\w-]+)$/;
+
+const CONFIG: Config = {
+  ALLOWED_TAGS,
+  ALLOWED_ATTR,
+  ALLOW_DATA_ATTR: false,
+  ALLOW_ARIA_ATTR: false,
+  KEEP_CONTENT: true,
+};
+
+let instance: DOMPurify | null = null;
+
+function purifier(win?: Window): DOMPurify {
+  if (instance && !win) return instance;
+  const p = createDOMPurify((win ?? window) as never);
+  p.addHook('uponSanitizeAttribute', (node, data) => {
+    const value = data.attrValue.trim();
+    // Strip control and space characters browsers ignore inside a scheme ("java\tscript:").
+    const compact = value.replace(/[\u0000-\u0020\u007f-\u009f]/g, '');
+    if (data.attrName === 'href' && !SAFE_HREF.test(compact)) data.keepAttr = false;
+    if (data.attrName === 'src' && !SAFE_SRC.test(compact)) data.keepAttr = false;
+    if (data.attrName === 'class') {
+      const kept = value.split(/\s+/).filter((c) => SAFE_CLASS.test(c));
+      if (kept.length) data.attrValue = kept.join(' ');
+      else data.keepAttr = false;
+    }
+    if (node.nodeName === 'INPUT' && data.attrName === 'type' && value.toLowerCase() !== 'checkbox') data.keepAttr = false;
+  });
+  p.addHook('afterSanitizeAttributes', (node) => {
+    if (node.nodeName === 'INPUT') {
+      if ((node.getAttribute('type') ?? '').toLowerCase() !== 'checkbox') node.remove();
+      else node.setAttribute('disabled', '');
+    }
+    if (node.nodeName === 'A' && node.hasAttribute('href')) node.setAttribute('rel', 'noopener noreferrer');
+  });
+  if (!win) instance = p;
+  return p;
+}
+
+export function sanitizeHtml(html: string, win?: Window): string {
+  return purifier(win).sanitize(html, CONFIG) as unknown as string;
+}
+
+/** A diagram's SVG: SVG elements only, no scripts, handlers or foreign objects. */
+export function sanitizeSvg(svg: string, win?: Window): string {
+  return createDOMPurify((win ?? window) as never).sanitize(svg, {
+    USE_PROFILES: { svg: true, svgFilters: true },
+    ADD_TAGS: ['style'],
+    FORBID_TAGS: ['foreignObject', 'script'],
+  }) as unknown as string;
+}
+
+export function isSafeLink(href: string): boolean {
+  return SAFE_HREF.test(href.trim().replace(/[\u0000-\u0020\u007f-\u009f]/g, ''));
+}
