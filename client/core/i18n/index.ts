@@ -1,4 +1,4 @@
-export { effectiveLanguage, setLanguageOverride, languageOverride, onLanguageChange, notifyLanguageChange } from './language';
+export { effectiveLanguage, setLanguageOverride, languageOverride, onLanguageChange, notifyLanguageChange, resetLanguageCache } from './language';
 export type { LanguageOverride } from './language';
 export { translate, interpolate, lookup } from './translate';
 export type { TextParams } from './translate';

@@ -65,3 +65,8 @@ export function onLanguageChange(listener: () => void): () => void {
     }
   };
 }
+
+/** Forgets a choice held only in memory; the language is otherwise read fresh each time. */
+export function resetLanguageCache(): void {
+  unsaved = null;
+}
