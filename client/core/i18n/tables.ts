@@ -1,6 +1,8 @@
 // One entry per feature: each feature keeps its texts beside its code and is listed here.
 import { accountTexts } from '../../account/texts';
 import { coreTexts } from './coreTexts';
+import { en as bootEn } from './en';
+import { es as bootEs } from './es';
 import type { BilingualTexts, Language, TextTable } from './types';
 
 /** Expands a flat table of dotted keys into nested namespaces. */
@@ -18,6 +20,7 @@ export function nest(flat: Record<string, string>): TextTable {
 export const features: Record<string, BilingualTexts<TextTable>> = {
   core: coreTexts as BilingualTexts<TextTable>,
   account: accountTexts as BilingualTexts<TextTable>,
+  boot: { en: nest(bootEn), es: nest(bootEs) },
 };
 
 function merge(lang: Language): TextTable {
