@@ -1,7 +1,7 @@
 // Interface start-up, in order, before and around mounting.
 import { migrateLegacyKeys, type SessionKeyWriter } from './boot/migrate';
 import { initErrorReporting } from './reporting';
-import { openSessionStore } from './shell/store';
+import { persistStore } from './persist/persistStore';
 
 let migration: Promise<void> = Promise.resolve();
 
@@ -10,21 +10,12 @@ export function legacyMigrationDone(): Promise<void> {
   return migration;
 }
 
-/** Session keys go to the shell's store file; without one they stay where they are. */
-const storeFileWriter: SessionKeyWriter = {
+/** Session keys move through the persistent store (protected file), never into local storage. */
+const sessionWriter: SessionKeyWriter = {
   async write(key, value) {
-    const opened = await openSessionStore();
-    if (opened.kind !== 'loaded') throw new Error('No store file');
-    await opened.store.set(key, value);
+    await persistStore().write(key, value);
   },
 };
-
-let sessionWriter: SessionKeyWriter = storeFileWriter;
-
-/** The persistence layer hands in its own writer (with its fallbacks) once it exists. */
-export function setLegacySessionWriter(w: SessionKeyWriter): void {
-  sessionWriter = w;
-}
 
 export function runEarlyStartup(): void {
   initErrorReporting();

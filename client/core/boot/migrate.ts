@@ -51,7 +51,10 @@ export async function migrateLegacyKeys(ls: Ls, persist: SessionKeyWriter, log: 
   for (const k of copied) safe(() => ls.removeItem(k), undefined);
   if (copied.length > 0) moved = true;
 
-  for (const name of SESSION_KEYS) {
+  const legacySession = SESSION_KEYS.filter((name) => safe(() => ls.getItem(LEGACY_PREFIX + name), null) !== null);
+  // Clear-text copies go first, so the store's own mirroring (development only) survives.
+  if (legacySession.length > 0) for (const k of SECRET_COPIES) safe(() => ls.removeItem(k), undefined);
+  for (const name of legacySession) {
     const value = safe(() => ls.getItem(LEGACY_PREFIX + name), null);
     if (value === null) continue;
     try {
@@ -63,7 +66,6 @@ export async function migrateLegacyKeys(ls: Ls, persist: SessionKeyWriter, log: 
     moved = true;
   }
   if (moved) {
-    for (const k of SECRET_COPIES) safe(() => ls.removeItem(k), undefined);
     log('[Veko:boot] Legacy keys migrated to the "veko:" prefix');
   }
 }

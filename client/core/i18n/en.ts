@@ -1,3 +1,4 @@
+// Texts of the start-up screens, connection banner, lazy placeholders and error boundary.
 export const en = {
   'connecting.title': 'Connecting…',
   'connecting.offline': 'No internet connection. Check your network or VPN.',

@@ -44,8 +44,13 @@ export function ConnectingScreen({ context, onRetry, stallDelayMs, connectivity 
     if (busy) return;
     setBusy(true);
     setAttempt((n) => n + 1);
-    Promise.resolve()
-      .then(onRetry)
+    let pending: unknown;
+    try {
+      pending = onRetry();
+    } catch {
+      pending = undefined;
+    }
+    Promise.resolve(pending)
       .catch(() => undefined)
       .finally(() => {
         if (mounted.current) setBusy(false);

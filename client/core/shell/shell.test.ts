@@ -1,0 +1,192 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { setBridgeForTests, type CommandArgs, type ShellBridge } from './bridge';
+import { shellHttpFetch } from './http';
+import { openKeyValueStore, StoreUnavailableError } from './store';
+import { openExternal } from './opener';
+import { appVersion } from './app';
+
+type Handler = (args: CommandArgs) => unknown;
+
+/** A fake bridge: records every command and answers from a table of handlers. */
+function fakeBridge(handlers: Record<string, Handler>) {
+  const sent: { cmd: string; args: CommandArgs }[] = [];
+  const bridge: ShellBridge = {
+    async invoke(cmd, args = {}) {
+      sent.push({ cmd, args });
+      const h = handlers[cmd];
+      if (!h) throw `command ${cmd} not allowed`;
+      return h(args);
+    },
+    transformCallback: () => 1,
+  };
+  setBridgeForTests(bridge);
+  return sent;
+}
+
+afterEach(() => setBridgeForTests(undefined));
+
+const chunk = (bytes: number[], end = false) => [...bytes, end ? 1 : 0];
+
+function httpHandlers(status: number, bodyChunks: number[][]): Record<string, Handler> {
+  const queue = [...bodyChunks];
+  return {
+    'plugin:http|fetch': () => 7,
+    'plugin:http|fetch_send': () => ({ status, statusText: 'X', url: 'http://127.0.0.1:3001/final', headers: [['content-type', 'application/json']], rid: 8 }),
+    'plugin:http|fetch_read_body': () => queue.shift() ?? chunk([], true),
+    'plugin:http|fetch_cancel': () => null,
+    'plugin:http|fetch_cancel_body': () => null,
+  };
+}
+
+describe('shellHttpFetch', () => {
+  it('fails with "Request cancelled" and sends nothing when aborted before sending', async () => {
+    const sent = fakeBridge(httpHandlers(200, []));
+    const ac = new AbortController();
+    ac.abort();
+    await expect(shellHttpFetch('http://127.0.0.1:3001/x', { signal: ac.signal })).rejects.toThrow('Request cancelled');
+    expect(sent).toEqual([]);
+  });
+
+  it('sends merged headers with caller headers winning, and the body as bytes', async () => {
+    const sent = fakeBridge(httpHandlers(200, [chunk([123, 125])]));
+    const res = await shellHttpFetch('http://127.0.0.1:3001/x', {
+      method: 'POST',
+      body: 'hi',
+      headers: { 'Content-Type': 'application/json', 'X-A': '1' },
+    });
+    const cfg = sent[0]!.args.clientConfig as { method: string; headers: [string, string][]; data: number[] | null };
+    expect(cfg.method).toBe('POST');
+    expect(Object.fromEntries(cfg.headers)).toEqual({ 'content-type': 'application/json', 'x-a': '1' });
+    expect(cfg.data).toEqual([104, 105]);
+    expect(res.url).toBe('http://127.0.0.1:3001/final');
+    await expect(res.json()).resolves.toEqual({});
+  });
+
+  it('sends null for an empty body and reads a body in chunks until the end flag', async () => {
+    const sent = fakeBridge(httpHandlers(200, [chunk([0x68, 0x65]), chunk([0x6c, 0x6c, 0x6f])]));
+    const res = await shellHttpFetch('http://127.0.0.1:3001/x');
+    expect((sent[0]!.args.clientConfig as { data: unknown }).data).toBeNull();
+    await expect(res.text()).resolves.toBe('hello');
+    expect(sent.filter((s) => s.cmd === 'plugin:http|fetch_read_body')).toHaveLength(3);
+  });
+
+  it.each([204, 304])('gives %s a response without a body stream', async (status) => {
+    const sent = fakeBridge(httpHandlers(status, []));
+    const res = await shellHttpFetch('http://127.0.0.1:3001/x');
+    expect(res.status).toBe(status);
+    expect(res.body).toBeNull();
+    expect(sent.map((s) => s.cmd)).toEqual(['plugin:http|fetch', 'plugin:http|fetch_send']);
+  });
+
+  it('closes an empty 200 body at the first read', async () => {
+    const sent = fakeBridge(httpHandlers(200, []));
+    const res = await shellHttpFetch('http://127.0.0.1:3001/x');
+    const reader = res.body!.getReader();
+    await expect(reader.read()).resolves.toEqual({ done: true, value: undefined });
+    expect(sent.filter((s) => s.cmd === 'plugin:http|fetch_read_body')).toHaveLength(1);
+  });
+
+  it('errors the body and cancels it on abort while streaming', async () => {
+    const sent = fakeBridge(httpHandlers(200, [chunk([1])]));
+    const ac = new AbortController();
+    const res = await shellHttpFetch('http://127.0.0.1:3001/x', { signal: ac.signal });
+    const reader = res.body!.getReader();
+    await reader.read();
+    ac.abort();
+    await expect(reader.read()).rejects.toThrow('Request cancelled');
+    expect(sent.some((s) => s.cmd === 'plugin:http|fetch_cancel_body' && s.args.rid === 8)).toBe(true);
+  });
+
+  it('cancels the request when aborted while the command is in flight', async () => {
+    const ac = new AbortController();
+    const sent = fakeBridge({
+      ...httpHandlers(200, []),
+      'plugin:http|fetch': () => {
+        ac.abort();
+        return 7;
+      },
+    });
+    await expect(shellHttpFetch('http://127.0.0.1:3001/x', { signal: ac.signal })).rejects.toThrow('Request cancelled');
+    await Promise.resolve();
+    expect(sent.map((s) => s.cmd)).toEqual(['plugin:http|fetch', 'plugin:http|fetch_cancel']);
+  });
+
+  it('passes a refusal on as the shell error text', async () => {
+    fakeBridge({ 'plugin:http|fetch': () => Promise.reject('url not allowed on the configured scope') });
+    await expect(shellHttpFetch('https://elsewhere.test/')).rejects.toThrow('url not allowed on the configured scope');
+  });
+});
+
+describe('key-value store wrapper', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it('gives up after 3000 ms and closes the handle that arrives late', async () => {
+    let deliver!: (rid: number) => void;
+    const sent = fakeBridge({
+      'plugin:store|load': () => new Promise<number>((r) => (deliver = r)),
+      'plugin:resources|close': () => null,
+    });
+    const outcome = openKeyValueStore();
+    await vi.advanceTimersByTimeAsync(3000);
+    await expect(outcome).resolves.toEqual({ kind: 'timeout' });
+    deliver(42);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(sent.at(-1)).toEqual({ cmd: 'plugin:resources|close', args: { rid: 42 } });
+    expect(sent[0]!.args).toEqual({ path: 'session.json', options: { autoSave: true, defaults: {} } });
+  });
+
+  it('saves after every write and treats a stale handle as unavailable', async () => {
+    const sent = fakeBridge({
+      'plugin:store|load': () => 3,
+      'plugin:store|set': () => null,
+      'plugin:store|save': () => null,
+      'plugin:store|get': (a) => (a.key === 'k' ? ['v', true] : [null, false]),
+      'plugin:store|delete': () => Promise.reject('Resource id 3 is invalid'),
+    });
+    const outcome = await openKeyValueStore();
+    if (outcome.kind !== 'loaded') throw new Error('not loaded');
+    await outcome.store.set('k', 'v');
+    expect(sent.slice(1).map((s) => s.cmd)).toEqual(['plugin:store|set', 'plugin:store|save']);
+    await expect(outcome.store.get('k')).resolves.toBe('v');
+    await expect(outcome.store.get('other')).resolves.toBeNull();
+    await expect(outcome.store.delete('k')).rejects.toBeInstanceOf(StoreUnavailableError);
+  });
+
+  it('reports no shell outside the shell', async () => {
+    setBridgeForTests(null);
+    await expect(openKeyValueStore()).resolves.toEqual({ kind: 'no-shell' });
+  });
+});
+
+describe('link opener and app version', () => {
+  const win = { open: vi.fn() };
+  beforeEach(() => win.open.mockReset());
+
+  it.each([
+    ['tel: through the shell', 'tel:+34911', true, false],
+    ['file: refused before any command', 'file:///etc/passwd', false, false],
+    ['javascript: refused', 'javascript:alert(1)', false, false],
+  ])('%s', async (_n, url, ok, fellBack) => {
+    const sent = fakeBridge({ 'plugin:opener|open_url': () => null });
+    await expect(openExternal(url, win)).resolves.toBe(ok);
+    expect(sent.length).toBe(ok ? 1 : 0);
+    expect(win.open.mock.calls.length > 0).toBe(fellBack);
+  });
+
+  it('opens a new window only when there is no shell, not after a refusal', async () => {
+    fakeBridge({ 'plugin:opener|open_url': () => Promise.reject('not allowed') });
+    await expect(openExternal('https://x.test/', win)).resolves.toBe(false);
+    expect(win.open).not.toHaveBeenCalled();
+    setBridgeForTests(null);
+    await expect(openExternal('https://x.test/', win)).resolves.toBe(true);
+    expect(win.open).toHaveBeenCalledWith('https://x.test/', '_blank', 'noopener,noreferrer');
+  });
+
+  it('reads the version, "0.0.0" when the command fails', async () => {
+    fakeBridge({ 'plugin:app|version': () => '1.0.30' });
+    await expect(appVersion()).resolves.toBe('1.0.30');
+    fakeBridge({});
+    await expect(appVersion()).resolves.toBe('0.0.0');
+  });
+});
