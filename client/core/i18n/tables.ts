@@ -1,5 +1,6 @@
 // One entry per feature: each feature keeps its texts beside its code and is listed here.
 import { accountTexts } from '../../account/texts';
+import { assistantTexts } from '../../assistant/texts';
 import { coreTexts } from './coreTexts';
 import { en as bootEn } from './en';
 import { es as bootEs } from './es';
@@ -20,6 +21,7 @@ export function nest(flat: Record<string, string>): TextTable {
 export const features: Record<string, BilingualTexts<TextTable>> = {
   core: coreTexts as BilingualTexts<TextTable>,
   account: accountTexts as BilingualTexts<TextTable>,
+  assistant: assistantTexts as BilingualTexts<TextTable>,
   boot: { en: nest(bootEn), es: nest(bootEs) },
 };
 
