@@ -90,3 +90,6 @@ export const WATCHLIST_GROUPS_OWNER_KEY = 'veko:watchlist-groups-owner-v1';
 
 // Legacy keys moved at start by the migration.
 export const LEGACY_PREFIX = 'dovrin:';
+
+/** Session storage: set while this tab has sent the page to a sign-in provider (web build). */
+export const AUTH_PENDING_KEY = 'veko:auth-pending-v1';
