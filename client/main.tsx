@@ -1,6 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { installRejectionLogger, runEarlyStartup } from './core/start';
+import { installSessionWiring } from './core/boot/session';
 import { AppRoot } from './core/ui/AppRoot';
 import { ConnectionBanner } from './core/ui/ConnectionBanner';
 import { ErrorBoundary } from './core/ui/ErrorBoundary';
@@ -9,6 +10,7 @@ import './workspace/register';
 
 // 1-2: error reporting, then the legacy-key migration.
 runEarlyStartup();
+installSessionWiring();
 
 // 3: mount. The reload-once marker is kept here and cleared by the lazy loader once a view loads.
 createRoot(document.getElementById('root')!).render(

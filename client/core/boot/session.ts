@@ -1,0 +1,83 @@
+// Connects the session layer to the gate: session flags, restore (root step 14), the
+// first-run decision (root step 4) and the API client's renewal.
+import { api } from '../api/client';
+import { AuthStore, installAuthTokenHooks, type AuthStoreState } from '../auth/authStore';
+import { authApi } from '../auth/authApi';
+import { legacyMigrationDone } from '../start';
+import { registerStartupAction } from '../ui/registry';
+import { BootStore } from './bootStore';
+import type { StoreApi } from 'zustand/vanilla';
+
+interface FirstRunAnswer {
+  firstRun?: unknown;
+}
+
+export interface SessionWiringDeps {
+  auth: StoreApi<AuthStoreState>;
+  fetchFirstRun: () => Promise<boolean>;
+  beforeRestore: () => Promise<void>;
+}
+
+/** Mirrors the session into the gate and asks the first-run question on each sign-in. */
+export function wireSession(deps: SessionWiringDeps): () => void {
+  const boot = BootStore;
+  let askSeq = 0;
+
+  const askFirstRun = async (): Promise<void> => {
+    const seq = ++askSeq;
+    try {
+      const yes = await deps.fetchFirstRun();
+      if (seq === askSeq && deps.auth.getState().isAuthenticated) boot.getState().setFirstRun(yes ? 'yes' : 'no');
+    } catch (e) {
+      // Still pending: the connecting screen offers a retry.
+      console.warn('[Veko:boot] first-run decision failed', e);
+    }
+  };
+
+  boot.getState().setHooks({
+    retrySessionRestore: () => deps.auth.getState().retrySessionRestore(),
+    requestFirstRun: askFirstRun,
+  });
+
+  let wasSignedIn = false;
+  const sync = (s: AuthStoreState) => {
+    boot.getState().setSession({ isInitialized: s.isInitialized, isAuthenticated: s.isAuthenticated, isGuest: s.isGuest });
+    const signedIn = s.isAuthenticated;
+    if (signedIn && !wasSignedIn) {
+      if (boot.getState().signInMode) boot.getState().chooseSignInMode(null);
+      if (!s.isGuest) void askFirstRun();
+    }
+    if (!signedIn && wasSignedIn) {
+      askSeq++;
+      // A later sign-in must not show the picker on the old answer.
+      if (boot.getState().firstRun !== 'pending') boot.getState().setFirstRun('no');
+    }
+    wasSignedIn = signedIn;
+  };
+  sync(deps.auth.getState());
+  const unsubscribe = deps.auth.subscribe(sync);
+
+  void deps
+    .beforeRestore()
+    .catch(() => undefined)
+    .then(() => deps.auth.getState().initialize());
+
+  return unsubscribe;
+}
+
+let installed = false;
+
+/** Root step 14, with the token hooks the API client needs for renewal. */
+export function installSessionWiring(): void {
+  if (installed) return;
+  installed = true;
+  installAuthTokenHooks(AuthStore);
+  api.setRefreshOperation((refreshToken) => authApi.refreshTokens(refreshToken));
+  registerStartupAction(14, () => {
+    wireSession({
+      auth: AuthStore,
+      fetchFirstRun: async () => (await api.get<FirstRunAnswer>('/onboarding/first-run'))?.firstRun === true,
+      beforeRestore: legacyMigrationDone,
+    });
+  });
+}
