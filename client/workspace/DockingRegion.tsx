@@ -1,4 +1,4 @@
-// The middle of the main row: the docking area with the buttons that reopen hidden columns.
+// The middle of the main row: the docking area and the buttons that reopen hidden columns.
 import { useStore } from 'zustand';
 import { SHORTCUT_MODIFIER } from '../core/platform';
 import { DockingArea } from './dockingArea';
@@ -9,37 +9,44 @@ export function shortcutText(key: string, modifier = SHORTCUT_MODIFIER.symbol): 
   return modifier === '⌘' ? `⌘${key}` : `${modifier}+${key}`;
 }
 
-function ShowButton({ label, corner, onClick }: { label: string; corner: string; onClick: () => void }) {
+const ICONS = {
+  explorer: 'M2 3h12v10H2zM6 3v10',
+  chat: 'M2 3h12v8H6l-3 3v-3H2z',
+  rail: 'M8 1l2 5 5 2-5 2-2 5-2-5-5-2 5-2z',
+};
+
+function ShowButton({ label, icon, onClick }: { label: string; icon: keyof typeof ICONS; onClick: () => void }) {
   return (
-    <button type="button" className={`vk-show-column vk-show-${corner}`} aria-label={label} title={label} onClick={onClick}>
-      {label}
+    <button type="button" className="vk-show-column" aria-label={label} title={label} onClick={onClick}>
+      <svg viewBox="0 0 16 16" aria-hidden="true">
+        <path d={ICONS[icon]} />
+      </svg>
     </button>
   );
 }
 
-function CornerButtons() {
+/** The docking area, with a slim strip at each side holding the buttons of hidden columns. */
+export function DockingRegion() {
   const sidebar = useStore(LayoutStore, (s) => s.sidebarCollapsed);
   const chat = useStore(LayoutStore, (s) => s.chatCollapsed);
   const rail = useStore(LayoutStore, (s) => s.activityRailCollapsed);
   const s = LayoutStore.getState();
   return (
-    <>
-      {sidebar ? <ShowButton corner="left" label={`Show Explorer (${shortcutText('B')})`} onClick={s.toggleSidebar} /> : null}
-      {rail || chat ? (
-        <div className="vk-show-right">
-          {rail ? <ShowButton corner="rail" label="Show AI Activity" onClick={s.toggleActivityRail} /> : null}
-          {chat ? <ShowButton corner="chat" label={`Show Chat (${shortcutText('J')})`} onClick={s.toggleChat} /> : null}
+    <div className="vk-docking-region">
+      {sidebar ? (
+        <div className="vk-show-strip">
+          <ShowButton icon="explorer" label={`Show Explorer (${shortcutText('B')})`} onClick={s.toggleSidebar} />
         </div>
       ) : null}
-    </>
-  );
-}
-
-export function DockingRegion() {
-  return (
-    <div className="vk-docking-region">
-      <DockingArea />
-      <CornerButtons />
+      <div className="vk-docking-main">
+        <DockingArea />
+      </div>
+      {rail || chat ? (
+        <div className="vk-show-strip">
+          {rail ? <ShowButton icon="rail" label="Show AI Activity" onClick={s.toggleActivityRail} /> : null}
+          {chat ? <ShowButton icon="chat" label={`Show Chat (${shortcutText('J')})`} onClick={s.toggleChat} /> : null}
+        </div>
+      ) : null}
     </div>
   );
 }

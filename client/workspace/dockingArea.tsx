@@ -156,20 +156,7 @@ const ICON_PATHS: Record<string, string> = {
 
 /** Header of every tab: icon, label and a close button that does not activate the tab. */
 function TabHeader(props: IDockviewPanelHeaderProps) {
-  const closeRef = useRef<HTMLButtonElement>(null);
   const tabComponent = props.api.tabComponent ?? '';
-  useEffect(() => {
-    const el = closeRef.current;
-    if (!el) return;
-    // The component activates a tab on press; a press on the close button must not reach it.
-    const stop = (e: Event) => e.stopPropagation();
-    el.addEventListener('pointerdown', stop);
-    el.addEventListener('mousedown', stop);
-    return () => {
-      el.removeEventListener('pointerdown', stop);
-      el.removeEventListener('mousedown', stop);
-    };
-  }, []);
   return (
     <div className="vk-tab" data-tab-id={props.api.id}>
       <svg className="vk-tab-icon" viewBox="0 0 16 16" aria-hidden="true">
@@ -178,7 +165,6 @@ function TabHeader(props: IDockviewPanelHeaderProps) {
       <span className="vk-tab-label">{headerLabel(tabComponent, props.api.title)}</span>
       {tabComponent === 'botPortfolioTab' ? <span className="vk-tab-dot" aria-hidden="true" /> : null}
       <button
-        ref={closeRef}
         type="button"
         className="vk-tab-close"
         aria-label="Close tab"

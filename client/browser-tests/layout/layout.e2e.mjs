@@ -1,0 +1,184 @@
+// End-to-end checks of the window layout in Chromium: tabs and groups across a restart,
+// splitter widths, automatic collapsing and asset drops. Run: node browser-tests/layout/layout.e2e.mjs
+import { createServer } from 'node:http';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import assert from 'node:assert/strict';
+import { build } from 'vite';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const CHROMIUM = process.env.VEKO_CHROMIUM ?? '/usr/bin/chromium';
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+
+async function buildHarness(outDir) {
+  await build({
+    root: here,
+    configFile: false,
+    logLevel: 'warn',
+    esbuild: { jsx: 'automatic' },
+    build: { outDir, emptyOutDir: true, minify: false },
+  });
+}
+
+function serve(dir) {
+  const server = createServer(async (req, res) => {
+    const path = new URL(req.url, 'http://x').pathname;
+    const file = resolve(dir, `.${path === '/' ? '/index.html' : path}`);
+    if (!file.startsWith(dir)) return res.writeHead(403).end();
+    try {
+      const body = await readFile(file);
+      res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' }).end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
+}
+
+const tabIds = (page) => page.$$eval('.dv-groupview .vk-tab', (els) => els.map((e) => e.dataset.tabId));
+const activeTab = (page) => page.evaluate(() => window.layout.getState().docking?.activeTabId());
+const groupCount = (page) => page.locator('.dv-groupview').count();
+const columnWidth = (page, c) => page.$eval(`[data-column="${c}"]`, (e) => Math.round(e.getBoundingClientRect().width));
+const columns = (page) => page.$$eval('[data-column]', (els) => els.map((e) => e.dataset.column));
+const settle = (page) => page.waitForTimeout(450); // past the 300 ms tab save and 150 ms resize debounce
+
+async function restart(page) {
+  await page.reload();
+  await page.waitForSelector('.vk-tab');
+}
+
+const scenarios = {
+  async 'tabs split into two groups come back after a restart'(page) {
+    await page.evaluate(() => {
+      const s = window.layout.getState();
+      s.openAssetTab({ symbol: 'AAPL', type: 'STOCK', name: 'Apple' });
+      s.openAssetTab({ symbol: 'BTC-USD', type: 'CRYPTO', name: 'Bitcoin' });
+    });
+    assert.deepEqual(await tabIds(page), ['dashboard', 'STOCK-AAPL', 'CRYPTO-BTC-USD']);
+    // Drag the AAPL tab onto the right part of the group's content: a second group.
+    const content = await page.locator('.dv-groupview .dv-content-container').first().boundingBox();
+    await page.dragAndDrop('[data-tab-id="STOCK-AAPL"]', '.dv-groupview .dv-content-container', {
+      targetPosition: { x: content.width - 20, y: content.height / 2 },
+    });
+    assert.equal(await groupCount(page), 2);
+    assert.deepEqual(await tabIds(page), ['dashboard', 'CRYPTO-BTC-USD', 'STOCK-AAPL']);
+    assert.equal(await activeTab(page), 'STOCK-AAPL');
+    await settle(page);
+    await restart(page);
+    // Group boundaries are not kept: the same tabs, in the same order, in one group.
+    assert.deepEqual(await tabIds(page), ['dashboard', 'CRYPTO-BTC-USD', 'STOCK-AAPL']);
+    assert.equal(await activeTab(page), 'STOCK-AAPL');
+    assert.equal(await groupCount(page), 1);
+  },
+
+  async 'a dragged splitter keeps its clamped width after a restart'(page) {
+    const bar = await page.locator('[data-splitter="chat"]').boundingBox();
+    const x = bar.x + bar.width / 2;
+    const y = bar.y + bar.height / 2;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x - 60, y, { steps: 3 });
+    assert.equal(await columnWidth(page, 'chat'), 360);
+    assert.equal(await page.evaluate(() => document.body.classList.contains('vk-col-resizing')), true);
+    await page.mouse.move(x - 900, y, { steps: 3 });
+    await page.mouse.up();
+    assert.equal(await columnWidth(page, 'chat'), 600);
+    assert.equal(await page.evaluate(() => localStorage.getItem('veko:chatWidth')), '600');
+    assert.equal(await page.evaluate(() => document.body.classList.contains('vk-col-resizing')), false);
+    await restart(page);
+    assert.equal(await columnWidth(page, 'chat'), 600);
+  },
+
+  async 'narrowing the window collapses the chat first, and a column reopened by hand stays'(page) {
+    await page.evaluate(() => window.layout.getState().toggleActivityRail());
+    assert.deepEqual(await columns(page), ['sidebar', 'chat', 'activityRail']);
+    await page.setViewportSize({ width: 1000, height: 800 });
+    await settle(page);
+    // The rail was opened by hand above, so only the chat goes.
+    assert.deepEqual(await columns(page), ['sidebar', 'activityRail']);
+    await page.setViewportSize({ width: 850, height: 800 });
+    await settle(page);
+    assert.deepEqual(await columns(page), ['activityRail']);
+    await page.getByRole('button', { name: 'Show Chat (Ctrl+J)' }).click();
+    await page.setViewportSize({ width: 800, height: 800 });
+    await settle(page);
+    assert.deepEqual(await columns(page), ['chat', 'activityRail']);
+    await page.keyboard.press('Control+b');
+    assert.deepEqual(await columns(page), ['sidebar', 'chat', 'activityRail']);
+  },
+
+  async 'an asset dropped on the docking area opens its tab; a broken payload is ignored'(page) {
+    const area = page.locator('.dv-groupview .dv-content-container').first();
+    await page.dragAndDrop('[data-testid="drag-broken"]', '.dv-groupview .dv-content-container');
+    assert.deepEqual(await tabIds(page), ['dashboard']);
+    await page.dragAndDrop('[data-testid="drag-nvda"]', '.dv-groupview .dv-content-container');
+    assert.deepEqual(await tabIds(page), ['dashboard', 'STOCK-NVDA']);
+    assert.equal(await activeTab(page), 'STOCK-NVDA');
+    assert.equal(await area.count(), 1);
+  },
+
+  async 'the close button closes a tab without activating it, and an empty area shows its placeholder'(page) {
+    await page.evaluate(() => {
+      const s = window.layout.getState();
+      s.openStatusTab();
+      s.openAssetTab({ symbol: 'AAPL', type: 'STOCK', name: 'Apple' });
+      s.openDashboardTab();
+    });
+    await page.evaluate(() => window.events.splice(0));
+    await page.locator('[data-tab-id="STOCK-AAPL"]').hover();
+    await page.locator('[data-tab-id="STOCK-AAPL"] .vk-tab-close').click();
+    assert.deepEqual(await tabIds(page), ['dashboard', 'status']);
+    assert.equal(await activeTab(page), 'dashboard');
+    assert.deepEqual(await page.evaluate(() => window.events), []);
+    await page.keyboard.press('Control+w');
+    await page.keyboard.press('Control+w');
+    await page.getByText('Select an asset to open').waitFor();
+    await page.keyboard.press('Control+d');
+    assert.deepEqual(await tabIds(page), ['dashboard']);
+  },
+};
+
+const work = await mkdtemp(join(tmpdir(), 'veko-layout-e2e-'));
+const dist = join(work, 'dist');
+let server;
+let browser;
+let failed = 0;
+try {
+  await buildHarness(dist);
+  server = await serve(dist);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  // Playwright gives every launch a fresh profile directory of its own.
+  browser = await chromium.launch({
+    executablePath: CHROMIUM,
+    args: [
+      '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    ],
+  });
+  for (const [name, run] of Object.entries(scenarios)) {
+    const context = await browser.newContext({ viewport: { width: 1300, height: 800 } });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    try {
+      await page.goto(url);
+      await page.waitForSelector('.vk-tab');
+      await run(page);
+      assert.deepEqual(errors, []);
+      console.log(`ok - ${name}`);
+    } catch (e) {
+      failed += 1;
+      console.log(`not ok - ${name}\n  ${String(e?.stack ?? e).split('\n').join('\n  ')}`);
+    } finally {
+      await context.close();
+    }
+  }
+} finally {
+  await browser?.close();
+  server?.close();
+  await rm(work, { recursive: true, force: true });
+}
+process.exit(failed ? 1 : 0);
