@@ -1,0 +1,228 @@
+// End-to-end checks of start-up in Chromium (web mode): the gate's boot sequence, the
+// connection banner, Spanish texts, the legacy-key migration, and a session restored from
+// the real stand-in backend. Run: node browser-tests/core/core.e2e.mjs
+// Uses VEKO_CLIENT_DIST when set (the build output), otherwise builds into a temporary folder.
+// The backend checks need ${VEKO_BUILD_DIR}/devserver/veko-devserver; they are skipped without it.
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const clientDir = resolve(here, '../..');
+const repo = resolve(clientDir, '..');
+const CHROMIUM = process.env.VEKO_CHROMIUM ?? '/usr/bin/chromium';
+const API = JSON.parse(await readFile(join(repo, 'config/build.json'), 'utf8')).apiUrl;
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
+
+const cleanups = [];
+
+async function distDir() {
+  if (process.env.VEKO_CLIENT_DIST && existsSync(join(process.env.VEKO_CLIENT_DIST, 'index.html'))) {
+    return process.env.VEKO_CLIENT_DIST;
+  }
+  const out = await mkdtemp(join(tmpdir(), 'veko-client-e2e-'));
+  cleanups.push(() => rm(out, { recursive: true, force: true }));
+  const { build } = await import('vite');
+  process.env.VEKO_CLIENT_OUT = out;
+  await build({ configFile: join(clientDir, 'vite.config.ts'), logLevel: 'warn' });
+  return out;
+}
+
+function serve(dir) {
+  const server = createServer(async (req, res) => {
+    const path = new URL(req.url, 'http://x').pathname;
+    const file = resolve(dir, `.${path === '/' ? '/index.html' : path}`);
+    if (!file.startsWith(dir)) return res.writeHead(403).end();
+    try {
+      const body = await readFile(file);
+      res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' }).end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
+}
+
+/** Starts the stand-in backend on a free port; null when it is not built. */
+async function startBackend() {
+  const buildDir = process.env.VEKO_BUILD_DIR ?? join(repo, 'build');
+  const bin = join(buildDir, 'devserver/veko-devserver');
+  if (!existsSync(bin)) return null;
+  const data = await mkdtemp(join(tmpdir(), 'veko-devserver-e2e-'));
+  cleanups.push(() => rm(data, { recursive: true, force: true }));
+  const child = spawn(bin, ['--port', '0', '--data', data, '--fast-hash', '--no-faults', '--threads', '8'], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  cleanups.push(() => child.kill('SIGTERM'));
+  return new Promise((ok, fail) => {
+    let seen = '';
+    const onData = (chunk) => {
+      seen += chunk;
+      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(seen);
+      if (m) ok(m[1]);
+    };
+    child.stdout.on('data', onData);
+    child.stderr.on('data', onData);
+    child.on('exit', (code) => fail(new Error(`devserver exited (${code}): ${seen}`)));
+    setTimeout(() => fail(new Error(`devserver did not start: ${seen}`)), 15000);
+  });
+}
+
+const bannerText = (page) => page.locator('.vk-banner').innerText();
+const bootLines = (logs) => logs.filter((l) => l.startsWith('[Veko:boot]') && l.includes('(api='));
+
+async function openPage(context, origin, { logs = [], init } = {}) {
+  const page = await context.newPage();
+  page.on('console', (m) => logs.push(m.text()));
+  page.on('pageerror', (e) => logs.push(`pageerror: ${e.message}`));
+  if (init) await page.addInitScript(init);
+  await page.goto(origin);
+  return page;
+}
+
+const scenarios = {
+  async 'the gate logs the session restore, then the signed-out screen'({ context, origin }) {
+    const logs = [];
+    const page = await openPage(context, origin, { logs });
+    await page.waitForSelector('.vk-app[data-screen="welcome"]');
+    assert.deepEqual(bootLines(logs), [
+      `[Veko:boot] spinner:session-restore (api=${API})`,
+      `[Veko:boot] welcome (api=${API})`,
+    ]);
+    assert.equal(logs.filter((l) => l.startsWith('pageerror')).length, 0, logs.join('\n'));
+  },
+
+  async 'the banner reports an outage and a lasting return'({ context, origin }) {
+    const page = await openPage(context, origin);
+    await page.waitForSelector('.vk-app');
+    await context.setOffline(true);
+    await page.waitForSelector('.vk-banner-shown .vk-banner-offline');
+    assert.equal(await bannerText(page), 'Connection interrupted');
+    await context.setOffline(false);
+    await page.waitForTimeout(1000);
+    assert.equal(await bannerText(page), 'Connection interrupted', 'online must hold 1500 ms first');
+    await page.waitForSelector('.vk-banner-restored', { timeout: 2000 });
+    assert.equal(await bannerText(page), 'Connection restored');
+    await page.waitForSelector('.vk-banner-content', { state: 'detached', timeout: 4000 });
+  },
+
+  async 'the connecting screen speaks Spanish and shows the offline problem at once'({ context, origin }) {
+    await context.route(`${API}/**`, () => undefined); // the backend never answers
+    const page = await openPage(context, origin, {
+      init: () => {
+        localStorage.setItem('veko:locale-override', 'es');
+        localStorage.setItem('dovrin:accessToken', 'a');
+        localStorage.setItem('dovrin:refreshToken', 'r');
+        localStorage.setItem('dovrin:user', JSON.stringify({ id: 'u1', email: 'a@b.c', role: 'USER' }));
+      },
+    });
+    await page.waitForSelector('.vk-connecting-wait');
+    assert.equal(await page.locator('.vk-connecting').innerText(), 'Conectando…');
+    await context.setOffline(true);
+    await page.waitForSelector('.vk-connecting-problem', { timeout: 1000 });
+    assert.match(await page.locator('.vk-connecting').innerText(), /Sin conexión\. Revisa la red o la VPN\./);
+    assert.equal(await bannerText(page), 'Conexión interrumpida');
+    const retry = page.locator('.vk-connecting button');
+    assert.equal(await retry.innerText(), 'Reintentar');
+    await context.setOffline(false);
+    await context.unroute(`${API}/**`);
+  },
+
+  async 'legacy keys move to the new prefix and tokens never land in local storage'({ context, origin }) {
+    const page = await openPage(context, origin, {
+      init: () => {
+        if (sessionStorage.getItem('seeded')) return;
+        sessionStorage.setItem('seeded', '1');
+        localStorage.setItem('dovrin:watchlist', '["AAPL"]');
+        localStorage.setItem('dovrin:dashboard:x', '1');
+        localStorage.setItem('dovrin:accessToken', 'legacy-access');
+        localStorage.setItem('dovrin:refreshToken', 'legacy-refresh');
+      },
+    });
+    await page.waitForSelector('.vk-app[data-screen]:not([data-screen="connecting"])');
+    const ls = await page.evaluate(() => Object.fromEntries(Object.entries(localStorage)));
+    assert.equal(ls['veko:watchlist'], '["AAPL"]');
+    assert.equal(ls['veko:dashboard:x'], '1');
+    for (const k of ['dovrin:watchlist', 'dovrin:accessToken', 'dovrin:refreshToken', 'veko:accessToken', 'veko:refreshToken']) {
+      assert.equal(ls[k], undefined, `${k} must be gone`);
+    }
+  },
+};
+
+const backendScenarios = {
+  async 'a migrated guest session is restored from the backend into the main shell'({ context, origin, backend }) {
+    const guest = await (await fetch(`${backend}/auth/guest`, { method: 'POST' })).json();
+    assert.ok(guest.accessToken, 'the backend gives a guest session');
+    const seen = [];
+    await context.route(`${API}/**`, async (route) => {
+      const url = route.request().url().replace(API, backend);
+      seen.push(`${route.request().method()} ${new URL(url).pathname}`);
+      await new Promise((r) => setTimeout(r, 300)); // keep the connecting screen up briefly
+      await route.fulfill({ response: await route.fetch({ url }) });
+    });
+    const logs = [];
+    const page = await context.newPage();
+    page.on('console', (m) => logs.push(m.text()));
+    await page.addInitScript((s) => {
+      if (sessionStorage.getItem('seeded')) return;
+      sessionStorage.setItem('seeded', '1');
+      localStorage.setItem('dovrin:accessToken', s.accessToken);
+      localStorage.setItem('dovrin:refreshToken', s.refreshToken);
+      localStorage.setItem('dovrin:user', JSON.stringify(s.user));
+    }, guest);
+    await page.goto(origin);
+    await page.waitForSelector('.vk-app[data-screen="connecting"] .vk-connecting-wait', { timeout: 5000 });
+    await page.waitForSelector('.vk-app[data-screen="main-shell"]', { timeout: 10000 });
+    assert.ok(seen.some((s) => s.includes('/auth/me')), `the session was checked with the backend: ${seen.join(', ')}`);
+    assert.match(await page.locator('.vk-guest-banner').innerText(), /Browsing as guest/);
+    assert.deepEqual(bootLines(logs).map((l) => l.split(' ')[1]), ['spinner:session-restore', 'main-shell']);
+    await context.unroute(`${API}/**`);
+  },
+};
+
+let failed = 0;
+let browser;
+try {
+  const dir = await distDir();
+  const server = await serve(dir);
+  cleanups.push(() => new Promise((r) => server.close(r)));
+  const origin = `http://127.0.0.1:${server.address().port}/`;
+  let backend = null;
+  try {
+    backend = await startBackend();
+  } catch (e) {
+    console.log(`devserver failed to start: ${e.message}`);
+    failed++;
+  }
+  browser = await chromium.launch({
+    executablePath: CHROMIUM,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  const all = { ...scenarios, ...(backend ? backendScenarios : {}) };
+  if (!backend) console.log('SKIP backend checks: devserver binary not built (set VEKO_BUILD_DIR)');
+  for (const [name, run] of Object.entries(all)) {
+    const context = await browser.newContext({ locale: 'en-US' });
+    try {
+      await run({ context, origin, backend });
+      console.log(`ok   ${name}`);
+    } catch (e) {
+      failed++;
+      console.log(`FAIL ${name}\n${e.stack ?? e}`);
+    } finally {
+      await context.close();
+    }
+  }
+} catch (e) {
+  failed++;
+  console.log(`FAIL setup\n${e.stack ?? e}`);
+} finally {
+  await browser?.close();
+  for (const c of cleanups.reverse()) await c();
+}
+process.exit(failed ? 1 : 0);
