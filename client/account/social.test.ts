@@ -108,7 +108,7 @@ function flows(poll: SocialDeps['poll'], over: Partial<SocialDeps> = {}) {
     loginWithApple: vi.fn(async () => {}),
   }) as unknown as AuthStoreState);
   const invoke = vi.fn(async (_cmd: string, _args?: Record<string, unknown>) => null as unknown);
-  const openExternal = vi.fn(async () => true);
+  const openExternal = vi.fn(async (_url: string) => true);
   const f = createSocialFlows({
     auth,
     isWebBuild: false,
@@ -157,7 +157,7 @@ describe('social flows', () => {
 
   it('Google opens the system browser, polls its session, and ignores a second press meanwhile', async () => {
     let finish!: (v: typeof tokens) => void;
-    const poll = vi.fn(() => new Promise<typeof tokens>((r) => (finish = r)));
+    const poll = vi.fn((_address: string, _text: string) => new Promise<typeof tokens>((r) => (finish = r)));
     const { f, auth, openExternal } = flows(poll);
     const first = f.signInWithGoogle();
     await vi.advanceTimersByTimeAsync(0);
@@ -165,7 +165,7 @@ describe('social flows', () => {
     await f.signInWithGoogle();
     await f.signInWithApple();
     expect(poll).toHaveBeenCalledTimes(1);
-    const state = new URL(openExternal.mock.calls[0][0] as string).searchParams.get('state');
+    const state = new URL(openExternal.mock.calls[0][0]).searchParams.get('state');
     expect(poll.mock.calls[0][0]).toContain(`/auth/google/poll?session=${state}`);
     finish(tokens);
     await first;
@@ -173,7 +173,7 @@ describe('social flows', () => {
   });
 
   it('a web build sends the page to the provider with the origin in the state and a pending marker', async () => {
-    const navigate = vi.fn();
+    const navigate = vi.fn((_url: string) => {});
     const { f } = flows(async () => tokens, { isWebBuild: true, navigate });
     await f.signInWithGoogle();
     const state = new URL(navigate.mock.calls[0][0]).searchParams.get('state')!;
