@@ -7,6 +7,7 @@ import { ConnectionBanner } from './core/ui/ConnectionBanner';
 import { ErrorBoundary } from './core/ui/ErrorBoundary';
 import './core/ui/styles.css';
 import './workspace/register';
+import './account/register';
 
 // 1-2: error reporting, then the legacy-key migration.
 runEarlyStartup();
