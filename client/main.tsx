@@ -8,6 +8,7 @@ import { ErrorBoundary } from './core/ui/ErrorBoundary';
 import './core/ui/styles.css';
 import './workspace/register';
 import './account/register';
+import './assistant/register';
 
 // 1-2: error reporting, then the legacy-key migration.
 runEarlyStartup();

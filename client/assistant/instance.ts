@@ -1,0 +1,41 @@
+// The program's one chat store and feedback store, wired to the API client and the session.
+import { api } from '../core/api';
+import { track } from '../core/analytics/track';
+import { showToast } from '../core/events/appEvents';
+import { effectiveLanguage, translate } from '../core/i18n';
+import { createChatStore, type ChatApi } from './chatStore';
+import { createFeedbackStore } from './feedbackStore';
+import type { ToolStep } from './types';
+
+const chatApi = api as unknown as ChatApi;
+
+type ActivitySink = (step: ToolStep, tabId: string) => void;
+let activitySink: ActivitySink | null = null;
+/** The activity rail subscribes here to the live tool steps. */
+export function setActivitySink(sink: ActivitySink | null): void {
+  activitySink = sink;
+}
+
+export const feedbackStore = createFeedbackStore(chatApi);
+
+export const chatStore = createChatStore({
+  api: chatApi,
+  language: effectiveLanguage,
+  track: (name, props) => track(name, props as Record<string, string | number | boolean | undefined>),
+  pushActivity: (step, tabId) => activitySink?.(step, tabId),
+  onSaveFailed: () => showToast('error', translate('storage.quotaExceeded')),
+  onFeedbackNeeded: (id) => void feedbackStore.getState().hydrateFromConversation(id),
+});
+
+/** Sends the report of an answer on its own, without the token; failures are ignored. */
+export function reportContent(messageId: string): void {
+  try {
+    void fetch(`${api.baseUrl}/analytics/event`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ event: 'ai_content_reported', metadata: { messageId } }),
+    }).catch(() => {});
+  } catch {
+    // ignored
+  }
+}

@@ -1,0 +1,78 @@
+// Puts the chat column, the shortcuts sheet and the assistant's keys into the main frame.
+import { AuthStore, registerSessionReset } from '../core/auth/authStore';
+import { onAppEvent, sendAppEvent } from '../core/events/appEvents';
+import { flags } from '../core/platform';
+import { registerOverlay, registerStartupAction } from '../core/ui/registry';
+import { setColumnContent } from '../workspace/columns';
+import { LayoutStore } from '../workspace/layoutStore';
+import { isPersona } from './commands';
+import { chatStore, feedbackStore } from './instance';
+import { runAssistantShortcut, ShortcutSheetStore, type ShortcutTargets } from './shortcuts';
+import { ChatPanel } from './ui/ChatPanel';
+import { ShortcutHint, ShortcutSheet } from './ui/ShortcutSheet';
+import './ui/assistant.css';
+
+const FOCUS_CHAT_DELAY_MS = 30;
+
+let palette: ShortcutTargets['palette'] = null;
+/** The command palette hands over its controls when it lands. */
+export function setPaletteControls(controls: ShortcutTargets['palette']): void {
+  palette = controls;
+}
+
+export function installAssistantShortcuts(target: Pick<Window, 'addEventListener' | 'removeEventListener'> = window): () => void {
+  const targets: ShortcutTargets = {
+    isMac: flags.isMac,
+    sheet: {
+      isOpen: () => ShortcutSheetStore.getState().open,
+      toggle: () => ShortcutSheetStore.getState().toggle(),
+      close: () => ShortcutSheetStore.getState().close(),
+    },
+    get palette() {
+      return palette;
+    },
+    stopStreaming: () => chatStore.getState().stopStreaming(),
+    focusSearch: () => sendAppEvent('veko:focus-search'),
+    expandChat: () => {
+      if (LayoutStore.getState().chatCollapsed) LayoutStore.getState().toggleChat();
+    },
+    newChatTab: () => chatStore.getState().newTab(),
+    focusChat: (newTab) => setTimeout(() => sendAppEvent('veko:focus-chat', { newTab }), FOCUS_CHAT_DELAY_MS),
+  };
+  const onKey = (e: KeyboardEvent) => {
+    if (runAssistantShortcut(e, targets)) e.preventDefault();
+  };
+  target.addEventListener('keydown', onKey);
+  return () => target.removeEventListener('keydown', onKey);
+}
+
+function installChatEvents(): () => void {
+  const offPersona = onAppEvent('veko:set-chat-persona', (p) => {
+    const persona = (p as { persona?: unknown } | undefined)?.persona;
+    if (persona === undefined || persona === null) chatStore.getState().setPersona(null);
+    else if (isPersona(persona)) chatStore.getState().setPersona(persona);
+  });
+  const offReset = registerSessionReset(() => {
+    chatStore.getState().resetForLogout();
+    feedbackStore.getState().reset();
+  });
+  const adopt = () => {
+    const user = AuthStore.getState().user;
+    if (user?.id) chatStore.getState().adoptUser(String(user.id));
+  };
+  adopt();
+  const offAuth = AuthStore.subscribe((s, prev) => {
+    if (s.user?.id !== prev.user?.id) adopt();
+  });
+  return () => {
+    offPersona();
+    offReset();
+    offAuth();
+  };
+}
+
+setColumnContent('chat', ChatPanel);
+registerOverlay('shortcut-sheet', ShortcutSheet, 60);
+registerOverlay('shortcut-hint', ShortcutHint, 61);
+registerStartupAction(8, installChatEvents);
+registerStartupAction(9, () => installAssistantShortcuts());
