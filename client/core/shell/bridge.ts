@@ -1,16 +1,15 @@
 // The one place that touches the shell's command bridge (window.__VEKO__).
+import type { VekoBridge, VekoChannel, VekoEvent } from '../../../shell/bridge/bridge';
+
+export type { VekoChannel, VekoEvent };
 export type CommandArgs = Record<string, unknown>;
 
+/** The part of the shell's bridge the interface relies on (tests supply fakes of it). */
 export interface ShellBridge {
   invoke(cmd: string, args?: CommandArgs): Promise<unknown>;
   transformCallback(fn: (payload: unknown) => void, once?: boolean): number;
   unregisterCallback?(id: number): void;
-}
-
-declare global {
-  interface Window {
-    __VEKO__?: Partial<ShellBridge>;
-  }
+  Channel?: VekoBridge['Channel'];
 }
 
 /** Raised when no usable bridge exists, so callers can fall back to web behaviour. */
@@ -30,7 +29,7 @@ export function setBridgeForTests(bridge: ShellBridge | null | undefined): void 
 
 export function getBridge(): ShellBridge | null {
   if (override !== undefined) return override;
-  const marker = typeof window !== 'undefined' ? window.__VEKO__ : undefined;
+  const marker: Partial<VekoBridge> | undefined = typeof window !== 'undefined' ? window.__VEKO__ : undefined;
   if (marker && typeof marker.invoke === 'function' && typeof marker.transformCallback === 'function') {
     return marker as ShellBridge;
   }
@@ -65,6 +64,12 @@ export function registerCallback(fn: (payload: unknown) => void, once = false): 
   const bridge = getBridge();
   if (!bridge) throw new BridgeUnavailableError();
   return bridge.transformCallback(fn, once);
+}
+
+/** An ordered message stream to pass as a command argument; null outside the shell. */
+export function createChannel<T>(onmessage: (message: T) => void): VekoChannel<T> | null {
+  const Channel = getBridge()?.Channel;
+  return Channel ? new Channel<T>(onmessage) : null;
 }
 
 export function unregisterCallback(id: number): void {
