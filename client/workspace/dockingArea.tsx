@@ -202,6 +202,7 @@ function EmptyArea() {
 }
 
 export function DockingArea() {
+  const api = useRef<DockviewApi | null>(null);
   const attached = useRef<{ handle: DockingHandle; unwire: () => void } | null>(null);
 
   const release = () => {
@@ -212,8 +213,19 @@ export function DockingArea() {
     LayoutStore.getState().detachDockingArea(current.handle);
   };
 
+  const attach = (dockview: DockviewApi) => {
+    release();
+    const handle = createDockingHandle(dockview);
+    attached.current = { handle, unwire: wireDocking(dockview) };
+    LayoutStore.getState().attachDockingArea(handle);
+  };
+
   // Let go before the component tears its panels down, so the teardown is not saved as closes.
-  useLayoutEffect(() => release, []);
+  // The component keeps its instance across a strict-mode remount, so attach it again then.
+  useLayoutEffect(() => {
+    if (api.current && !attached.current) attach(api.current);
+    return release;
+  }, []);
 
   useEffect(() => {
     const flush = () => LayoutStore.getState().flushTabSave();
@@ -222,10 +234,8 @@ export function DockingArea() {
   }, []);
 
   const onReady = (e: DockviewReadyEvent) => {
-    release();
-    const handle = createDockingHandle(e.api);
-    attached.current = { handle, unwire: wireDocking(e.api) };
-    LayoutStore.getState().attachDockingArea(handle);
+    api.current = e.api;
+    attach(e.api);
   };
 
   return (

@@ -298,6 +298,18 @@ describe('saving and restoring', () => {
     expect(dock.tabs().map((t) => t.id)).toEqual(['status', 'settings']);
   });
 
+  it('attaching again to an area that holds tabs takes it as it is', () => {
+    localStorage.setItem('veko:openTabs', JSON.stringify([{ id: 'status' }]));
+    const { s, dock } = setup();
+    s().attachDockingArea(dock);
+    s().openPortfolioTab();
+    s().detachDockingArea(dock);
+    localStorage.setItem('veko:activeTab', 'status');
+    s().attachDockingArea(dock);
+    expect(dock.tabs().map((t) => t.id)).toEqual(['status', 'portfolio']);
+    expect(dock.active).toBe('portfolio');
+  });
+
   it('detaching writes the pending save and stops listening', () => {
     const { s, dock } = setup();
     s().attachDockingArea(dock);

@@ -259,7 +259,8 @@ export function createLayoutStore(options: LayoutStoreOptions = {}): LayoutStore
         unsubscribe?.();
         set({ docking: handle });
         unsubscribe = handle.onChange(onDockingChange);
-        if (restore(handle) === 0 || handle.tabs().length === 0) openFixed('dashboard')();
+        // An area that already holds tabs (attached again after a remount) is taken as it is.
+        if (handle.tabs().length === 0 && restore(handle) === 0) openFixed('dashboard')();
         noteActive(handle);
       },
 

@@ -1,4 +1,5 @@
 // The main shell frame with the layout plugged in, without the sign-in gate in front of it.
+import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../../core/ui/styles.css';
 import '../../workspace/register';
@@ -41,5 +42,10 @@ registerOverlay('test-drag-sources', DragSources);
 const events: [string, unknown][] = [];
 setTrackSink((name, params) => events.push([name, params]));
 Object.assign(window, { layout: LayoutStore, events });
-createRoot(document.getElementById('root')!).render(<MainShell />);
+// Strict mode as in the application: the docking area mounts, unmounts and mounts again.
+createRoot(document.getElementById('root')!).render(
+  <StrictMode>
+    <MainShell />
+  </StrictMode>,
+);
 for (const { run } of startupActions()) run();

@@ -19,6 +19,9 @@ async function buildHarness(outDir) {
     configFile: false,
     logLevel: 'warn',
     esbuild: { jsx: 'automatic' },
+    // React's development build, so strict mode really mounts the docking area twice.
+    mode: 'development',
+    define: { 'process.env.NODE_ENV': '"development"' },
     build: { outDir, emptyOutDir: true, minify: false },
   });
 }
