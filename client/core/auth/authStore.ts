@@ -3,6 +3,7 @@ import { createStore, type StoreApi } from 'zustand/vanilla';
 import { track as defaultTrack, type TrackParams } from '../analytics/track';
 import { installTokenHooks } from '../api/client';
 import { sendAppEvent, showToast } from '../events/appEvents';
+import { reportError } from '../reporting';
 import { translate } from '../i18n';
 import { ACCESS_TOKEN_KEY, CHAT_ACTIVE_TAB_KEY, CHAT_TABS_KEY, REFRESH_TOKEN_KEY, USER_KEY } from '../persist/keys';
 import { storageRemove } from '../persist/localStore';
@@ -277,6 +278,7 @@ export function createAuthStore(deps: AuthDeps): StoreApi<AuthStoreState> {
         startWatchlistLoad();
       } catch (e) {
         console.error('[Auth] Session restore failed:', e);
+        reportError(e, { tags: { feature: 'auth', step: 'session-restore' } });
         set({ isInitialized: true });
       }
     }
