@@ -1,6 +1,7 @@
 import type { MouseEvent } from 'react';
 import { useStore } from 'zustand';
 import { BootStore } from '../boot/bootStore';
+import { sendAppEvent } from '../events/appEvents';
 import { flags } from '../platform';
 import { startDragging, toggleMaximize } from '../shell/window';
 import { CloseIcon } from './icons';
@@ -51,7 +52,7 @@ function GuestBanner() {
         {t('guest.browsing')}
         <span className="vk-wide-only">{t('guest.signUpHint')}</span>
       </span>
-      <button type="button" className="vk-button vk-button-primary" onClick={() => window.dispatchEvent(new CustomEvent('open-auth-modal'))}>
+      <button type="button" className="vk-button vk-button-primary" onClick={() => sendAppEvent('open-auth-modal')}>
         {t('guest.signUp')}
       </button>
       <button type="button" className="vk-icon-button" aria-label={t('guest.dismiss')} title={t('guest.dismiss')} onClick={() => BootStore.getState().dismissGuestBanner()}>

@@ -1,0 +1,169 @@
+// End-to-end check in the real desktop shell, driven through WebDriver (WebKitWebDriver):
+// the interface shows the connecting screen while it restores a session, and the backend is
+// reached through the shell's HTTP command (requests from the shell carry no Origin header,
+// those of the web view's own fetch do). The shell only lets the interface reach loopback port
+// 3001, so a small delaying proxy listens there and forwards to the devserver on a free port.
+// Needs ${VEKO_BUILD_DIR}/shell/veko-terminal, ${VEKO_BUILD_DIR}/devserver/veko-devserver,
+// WebKitWebDriver and a display (xvfb-run); skipped with a message when one is missing.
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { createServer, request as httpRequest } from 'node:http';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import assert from 'node:assert/strict';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const repo = resolve(here, '../../..');
+const buildDir = process.env.VEKO_BUILD_DIR ?? join(repo, 'build');
+const shellBin = process.env.VEKO_SHELL_BIN ?? join(buildDir, 'shell/veko-terminal');
+const devBin = process.env.VEKO_DEVSERVER_BIN ?? join(buildDir, 'devserver/veko-devserver');
+const driverBin = process.env.VEKO_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
+const apiUrl = new URL(JSON.parse(await readFile(join(repo, 'config/build.json'), 'utf8')).apiUrl);
+
+function skip(why) {
+  console.log(`SKIP shell end-to-end check: ${why}`);
+  process.exit(0);
+}
+
+for (const [bin, what] of [[shellBin, 'shell not built'], [devBin, 'devserver not built'], [driverBin, 'WebKitWebDriver missing']]) {
+  if (!existsSync(bin)) skip(`${what} (${bin})`);
+}
+if (!process.env.DISPLAY && !process.env.WAYLAND_DISPLAY) skip('no display (run under xvfb-run)');
+
+const cleanups = [];
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function freePort() {
+  return new Promise((ok) => {
+    const s = createServer().listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => ok(port));
+    });
+  });
+}
+
+function startProcess(bin, args, env, readyPattern) {
+  const child = spawn(bin, args, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
+  cleanups.push(() => child.kill('SIGTERM'));
+  return new Promise((ok, fail) => {
+    let seen = '';
+    const onData = (c) => {
+      seen += c;
+      const m = readyPattern.exec(seen);
+      if (m) ok(m);
+    };
+    child.stdout.on('data', onData);
+    child.stderr.on('data', onData);
+    child.on('exit', (code) => fail(new Error(`${bin} exited (${code}): ${seen}`)));
+    setTimeout(() => fail(new Error(`${bin} did not start: ${seen}`)), 20000);
+  });
+}
+
+/** Listens on the backend's configured port and forwards, slowly, recording each request. */
+function delayingProxy(state, seen) {
+  const server = createServer((req, res) => {
+    seen.push({ method: req.method, path: req.url, origin: req.headers.origin ?? null });
+    setTimeout(() => {
+      const up = httpRequest(`${state.target}${req.url}`, { method: req.method, headers: req.headers }, (r) => {
+        res.writeHead(r.statusCode, r.headers);
+        r.pipe(res);
+      });
+      up.on('error', () => res.writeHead(502).end());
+      req.pipe(up);
+    }, state.delayMs);
+  });
+  return new Promise((ok, fail) => {
+    server.once('error', fail);
+    server.listen(Number(apiUrl.port), apiUrl.hostname, () => ok(server));
+  });
+}
+
+async function wd(base, method, path, body) {
+  const res = await fetch(`${base}${path}`, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await res.json();
+  if (!res.ok) throw new Error(`WebDriver ${method} ${path}: ${JSON.stringify(json.value)}`);
+  return json.value;
+}
+
+let failed = false;
+try {
+  const home = await mkdtemp(join(tmpdir(), 'veko-shell-e2e-'));
+  cleanups.push(() => rm(home, { recursive: true, force: true }));
+  const env = {
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+  };
+
+  const seen = [];
+  const route = { target: '', delayMs: 800 };
+  let proxy;
+  try {
+    proxy = await delayingProxy(route, seen);
+  } catch {
+    await rm(home, { recursive: true, force: true });
+    skip(`port ${apiUrl.port} is in use`);
+  }
+  cleanups.push(() => new Promise((r) => proxy.close(r)));
+  const [, backend] = await startProcess(devBin, ['--port', '0', '--data', join(home, 'devserver'), '--fast-hash', '--no-faults', '--threads', '8'], {}, /listening on (http:\/\/127\.0\.0\.1:\d+)/);
+  route.target = backend;
+
+  const driverPort = await freePort();
+  await startProcess(driverBin, [`--port=${driverPort}`], env, /[Ll]istening|port/);
+  const driver = `http://127.0.0.1:${driverPort}`;
+  const session = await wd(driver, 'POST', '/session', {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: shellBin, args: ['--automation'] } } },
+  });
+  const sid = session.sessionId;
+  cleanups.push(() => wd(driver, 'DELETE', `/session/${sid}`).catch(() => undefined));
+  const run = (script, args = []) => wd(driver, 'POST', `/session/${sid}/execute/sync`, { script, args });
+  const screen = () => run("return document.querySelector('.vk-app')?.dataset.screen ?? null;");
+
+  async function waitFor(pred, what, ms = 15000) {
+    const until = Date.now() + ms;
+    for (;;) {
+      const v = await pred();
+      if (v) return v;
+      if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+      await sleep(100);
+    }
+  }
+
+  assert.equal(await run('return typeof window.__VEKO__;'), 'object', 'the shell installs its bridge');
+  await waitFor(async () => (await screen()) === 'welcome', 'the signed-out screen');
+
+  const guest = await (await fetch(`${backend}/auth/guest`, { method: 'POST' })).json();
+  seen.length = 0;
+  await run(
+    `const s = arguments[0];
+     localStorage.setItem('dovrin:accessToken', s.accessToken);
+     localStorage.setItem('dovrin:refreshToken', s.refreshToken);
+     localStorage.setItem('dovrin:user', JSON.stringify(s.user));
+     setTimeout(() => location.reload(), 0);`,
+    [guest],
+  );
+  await waitFor(async () => (await screen()) === 'connecting', 'the connecting screen', 5000);
+  assert.equal(await run("return document.querySelector('.vk-connecting')?.innerText.trim();"), 'Connecting…');
+  await waitFor(async () => (await screen()) === 'main-shell', 'the main shell');
+  assert.match(await run("return document.querySelector('.vk-guest-banner')?.innerText ?? '';"), /Browsing as guest/);
+
+  const me = seen.filter((r) => r.path.startsWith('/auth/me'));
+  assert.ok(me.length > 0, `the session was checked with the backend: ${JSON.stringify(seen)}`);
+  assert.deepEqual(me.map((r) => r.origin), me.map(() => null), 'requests travel through the shell, not the web view');
+  const ls = await run('return Object.keys(localStorage);');
+  assert.ok(!ls.some((k) => /accessToken|refreshToken/.test(k)), `tokens left in local storage: ${ls}`);
+  console.log('ok   connecting screen, then a session restored through the shell bridge');
+} catch (e) {
+  failed = true;
+  console.log(`FAIL shell end-to-end\n${e.stack ?? e}`);
+} finally {
+  for (const c of cleanups.reverse()) await c();
+}
+process.exit(failed ? 1 : 0);
