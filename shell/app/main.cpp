@@ -1,0 +1,90 @@
+// Process start-up: fatal-error handler, component registration, configuration on its own
+// large-stack thread, the application, then the event loop on this thread.
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/config.h"
+#include "app/startup.h"
+#include "bridge/router.h"
+#include "builtin/builtin.h"
+#include "http.h"
+#include "opener.h"
+#include "platform/open_uri.h"
+#include "platform/secret_key.h"
+#include "platform/shell.h"
+#include "store.h"
+
+using namespace veko::shell;
+
+namespace {
+
+struct Services {
+  ResourceTable& resources;
+};
+
+using Factory = std::function<std::unique_ptr<Component>(const AppConfig&, Services&)>;
+
+constexpr std::size_t kConfigStack = 8u << 20;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  install_fatal_handler();
+  std::setlocale(LC_ALL, "");
+  platform::remember_command_line(argc, argv);
+  // Passed by the WebDriver server only; the program has no options of its own.
+  bool automation = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--automation") == 0) automation = true;
+
+  // Registration order is fixed; each component takes its settings from the configuration.
+  std::vector<Factory> plugins = {
+      [](const AppConfig&, Services&) { return std::make_unique<UpdaterComponent>(); },
+      [](const AppConfig&, Services&) { return std::make_unique<DeepLinkComponent>(); },
+      [](const AppConfig&, Services&) { return std::make_unique<ProcessComponent>(platform::restart_process); },
+      [](const AppConfig& c, Services& s) {
+        return std::make_unique<StoreComponent>(
+            s.resources, c.data_dir, [id = c.identity.identifier, dir = c.data_dir](std::string* error) {
+              return platform::load_store_key(id, dir, error);
+            });
+      },
+      [](const AppConfig&, Services&) { return std::make_unique<OpenerComponent>(platform::open_uri); },
+      [](const AppConfig& c, Services& s) {
+        return std::make_unique<HttpComponent>(
+            s.resources, HttpScope::from_config(c.api_origin, c.maker_domain, c.dev_backend_ports));
+      },
+  };
+
+  std::optional<AppConfig> config;
+  std::string config_error;
+  if (!run_on_thread_with_stack(kConfigStack, [&] { config = build_config(automation); }, &config_error))
+    VEKO_FATAL("unable to create a thread with an 8 MiB stack");
+  if (!config) {
+    std::fprintf(stderr, "[veko-shell] application configuration failed during creation: %s\n",
+                 config_error.c_str());
+    return 101;
+  }
+
+  ResourceTable resources;
+  Services services{resources};
+  Router router;
+  auto events_owned = std::make_unique<EventComponent>();
+  EventComponent& events = *events_owned;
+  auto shell = platform::create_shell(*config, router, events);
+  router.add(std::make_unique<AppComponent>(config->identity));
+  router.add(std::move(events_owned));
+  router.add(std::make_unique<ResourcesComponent>(resources));
+  router.add(shell->window_component());
+  router.add(shell->webview_component());
+  for (const char* name : {"image", "menu", "path", "tray"}) router.add(std::make_unique<UnsupportedComponent>(name));
+  for (auto& make : plugins) router.add(make(*config, services));
+
+  std::string run_error;
+  if (!shell->run(&run_error)) VEKO_FATAL("an error occurred while running the application: " + run_error);
+  return 0;
+}

@@ -1,0 +1,38 @@
+#include "platform/main_loop.h"
+
+#include <glib.h>
+
+#include <deque>
+#include <mutex>
+
+namespace veko::shell::platform {
+
+namespace {
+std::mutex mu;
+std::deque<std::function<void()>> queue;
+bool scheduled = false;
+
+// One idle source drains the queue, so answers keep their order even when posted from
+// several threads.
+gboolean drain(gpointer) {
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard lock(mu);
+    batch.swap(queue);
+    scheduled = false;
+  }
+  for (auto& task : batch) task();
+  return G_SOURCE_REMOVE;
+}
+}  // namespace
+
+void post_to_main(std::function<void()> task) {
+  std::lock_guard lock(mu);
+  queue.push_back(std::move(task));
+  if (!scheduled) {
+    scheduled = true;
+    g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr);
+  }
+}
+
+}  // namespace veko::shell::platform
