@@ -20,6 +20,9 @@ import { FIXED_TABS, tabAssetOf, type TabComponent, type TabHeaderComponent, typ
 import { TAB_VIEWS } from './tabViews';
 
 export const MIN_TAB_WIDTH = 520;
+/** Width of the band along the area's outer border where a drop makes a new edge group. */
+const EDGE_BAND = 10;
+const EDGE_OVERLAY = { activationSize: { type: 'pixels', value: EDGE_BAND }, size: { type: 'pixels', value: 20 } } as const;
 
 function recordOf(p: IDockviewPanel): TabRecord {
   return {
@@ -76,9 +79,25 @@ export function createDockingHandle(api: DockviewApi): DockingHandle {
   };
 }
 
+/** Whether a pointer is in the band along the outer border of the whole area. */
+function atOuterEdge(api: DockviewApi, at: { clientX: number; clientY: number }): boolean {
+  const rects = api.groups.map((g) => g.element.getBoundingClientRect());
+  if (rects.length === 0) return false;
+  const left = Math.min(...rects.map((r) => r.left));
+  const right = Math.max(...rects.map((r) => r.right));
+  const top = Math.min(...rects.map((r) => r.top));
+  const bottom = Math.max(...rects.map((r) => r.bottom));
+  const { clientX: x, clientY: y } = at;
+  return x - left < EDGE_BAND || right - x < EDGE_BAND || y - top < EDGE_BAND || bottom - y < EDGE_BAND;
+}
+
 /** Tab constraints, asset drags out of tabs, and drops of assets from elsewhere in the window. */
 function wireDocking(api: DockviewApi): () => void {
   const maxGroups = MAX_EDGE_GROUPS[flags.isTouch ? 'touch' : 'normal'];
+  // Once the cap is reached, a drop at the outer border does nothing, also where the border
+  // band overlaps a group's own split zone; tab strips and the rest of a content area still take drops.
+  const refusedAtEdge = (kind: string, at: { clientX: number; clientY: number }) =>
+    api.groups.length >= maxGroups && (kind === 'edge' || (kind === 'content' && atOuterEdge(api, at)));
   const subs = [
     api.onDidAddPanel((panel) => {
       try {
@@ -94,14 +113,11 @@ function wireDocking(api: DockviewApi): () => void {
       setAssetDrag(dt, asset);
       setDragInProgress('asset');
     }),
-    // A new group along the area's outer edge is refused once the cap is reached.
     api.onWillShowOverlay((e) => {
-      if (e.kind === 'edge' && api.groups.length >= maxGroups) e.preventDefault();
+      if (refusedAtEdge(e.kind, e.nativeEvent)) e.preventDefault();
     }),
     api.onUnhandledDragOver((e) => {
-      if (!dragInProgress()) return;
-      if (e.target === 'edge' && api.groups.length >= maxGroups) return;
-      e.accept();
+      if (dragInProgress() && !refusedAtEdge(e.target, e.nativeEvent)) e.accept();
     }),
     api.onDidDrop((e) => {
       if (e.getData()) return; // one of our own tabs, moved by the component itself
@@ -247,6 +263,7 @@ export function DockingArea() {
       watermarkComponent={EmptyArea}
       onReady={onReady}
       disableFloatingGroups
+      dndEdges={EDGE_OVERLAY}
       singleTabMode="default"
     />
   );

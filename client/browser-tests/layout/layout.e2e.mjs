@@ -123,6 +123,39 @@ const scenarios = {
     assert.equal(await area.count(), 1);
   },
 
+  async 'with four groups an edge drop is refused while a drop onto a tab strip still works'(page) {
+    await page.setViewportSize({ width: 2800, height: 800 });
+    await page.evaluate(() => {
+      const s = window.layout.getState();
+      for (const symbol of ['A', 'B', 'C', 'D']) s.openAssetTab({ symbol, type: 'STOCK', name: symbol });
+    });
+    for (const symbol of ['B', 'C', 'D']) {
+      const last = page.locator('.dv-groupview .dv-content-container').last();
+      const box = await last.boundingBox();
+      await page.dragAndDrop(`[data-tab-id="STOCK-${symbol}"]`, '.dv-groupview .dv-content-container >> nth=-1', {
+        targetPosition: { x: box.width - 15, y: box.height / 2 },
+      });
+    }
+    assert.equal(await groupCount(page), 4);
+    const area = await page.locator('.vk-docking').boundingBox();
+    const tab = await page.locator('[data-tab-id="STOCK-A"]').boundingBox();
+    const drag = async (x, y) => {
+      await page.mouse.move(tab.x + tab.width / 2, tab.y + tab.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(x, y, { steps: 8 });
+      await page.mouse.up();
+    };
+    await drag(area.x + 3, area.y + area.height / 2);
+    assert.equal(await groupCount(page), 4);
+    // The tab strip of the group holding D.
+    const strip = await page.locator('.dv-groupview').last().locator('.dv-void-container').boundingBox();
+    await drag(strip.x + strip.width / 2, strip.y + strip.height / 2);
+    assert.deepEqual(
+      await page.locator('.dv-groupview').last().locator('.vk-tab').evaluateAll((els) => els.map((e) => e.dataset.tabId)),
+      ['STOCK-D', 'STOCK-A'],
+    );
+  },
+
   async 'the close button closes a tab without activating it, and an empty area shows its placeholder'(page) {
     await page.evaluate(() => {
       const s = window.layout.getState();
