@@ -71,12 +71,18 @@ function time(parse, chunks) {
   return { ms: performance.now() - t0, events };
 }
 
+const ORDER = [['naive', naiveParse], ['incremental', incrementalParse]];
+// Warm both parsers up on every workload so that JIT compilation favours neither.
+for (const block of Object.values(WORKLOADS)) {
+  const { chunks } = makeStream(block, 1024 * 1024);
+  for (const [, parse] of ORDER) for (let i = 0; i < 2; i++) time(parse, chunks);
+}
 const rows = [];
 for (const [name, block] of Object.entries(WORKLOADS)) {
   const result = {};
   for (const mb of [1, 20]) {
     const { chunks, bytes } = makeStream(block, mb * 1024 * 1024);
-    for (const [label, parse] of [['incremental', incrementalParse], ['naive', naiveParse]]) {
+    for (const [label, parse] of ORDER) {
       const runs = [];
       let events = 0;
       for (let r = 0; r < RUNS; r++) {

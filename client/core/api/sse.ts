@@ -75,28 +75,27 @@ export class SseParser {
 
   pushText(text: string): void {
     if (!text) return;
-    let pos = 0;
     if (this.pendingEndsWithLf && text.charCodeAt(0) === 10) {
+      // The separator straddles two chunks.
       const joined = this.pending.join('');
       this.pending = [];
-      this.finish(joined.slice(0, -1));
-      pos = 1;
-    }
-    for (;;) {
-      const idx = text.indexOf('\n\n', pos);
-      if (idx < 0) break;
-      this.pending.push(text.slice(pos, idx));
-      const block = this.pending.length === 1 ? this.pending[0]! : this.pending.join('');
-      this.pending = [];
-      this.finish(block);
-      pos = idx + 2;
-    }
-    if (pos < text.length) {
-      this.pending.push(pos === 0 ? text : text.slice(pos));
-      this.pendingEndsWithLf = text.charCodeAt(text.length - 1) === 10;
-    } else {
       this.pendingEndsWithLf = false;
+      this.finish(joined.slice(0, -1));
+      text = text.slice(1);
+      if (!text) return;
     }
+    // Only the new text is split; earlier pieces of an unfinished block are not scanned again.
+    const parts = text.split('\n\n');
+    const last = parts[parts.length - 1]!;
+    if (parts.length > 1) {
+      this.pending.push(parts[0]!);
+      const first = this.pending.length === 1 ? this.pending[0]! : this.pending.join('');
+      this.pending = [];
+      this.finish(first);
+      for (let i = 1; i < parts.length - 1; i++) this.finish(parts[i]!);
+    }
+    if (last) this.pending.push(last);
+    this.pendingEndsWithLf = last.charCodeAt(last.length - 1) === 10;
   }
 
   /** The body ended: an unfinished block is dropped. */

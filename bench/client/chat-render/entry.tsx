@@ -1,0 +1,32 @@
+// In-page part of the answer-rendering benchmark: the chat's block-wise renderer against a
+// renderer that parses and cleans the whole Markdown on every token.
+import { flushSync } from 'react-dom';
+import { createRoot } from 'react-dom/client';
+import { renderMarkdown } from '../../../client/assistant/render/markdown';
+import { MarkdownBlocks } from '../../../client/assistant/ui/MarkdownView';
+
+function Whole({ text }: { text: string }) {
+  return <div className="vc-markdown" dangerouslySetInnerHTML={{ __html: renderMarkdown(text) }} />;
+}
+
+/** Streams `answer` in `token`-character pieces; returns the time of each piece in ms. */
+function run(kind: 'blocks' | 'whole', answer: string, token: number): number[] {
+  const host = document.createElement('div');
+  host.style.width = '420px';
+  document.body.appendChild(host);
+  const root = createRoot(host);
+  const times: number[] = [];
+  for (let n = token; n < answer.length + token; n += token) {
+    const text = answer.slice(0, Math.min(n, answer.length));
+    const live = n < answer.length;
+    const t0 = performance.now();
+    flushSync(() => root.render(kind === 'blocks' ? <MarkdownBlocks text={text} live={live} /> : <Whole text={text} />));
+    void host.offsetHeight; // include style and layout
+    times.push(performance.now() - t0);
+  }
+  root.unmount();
+  host.remove();
+  return times;
+}
+
+(window as unknown as { benchRun: typeof run }).benchRun = run;
