@@ -54,9 +54,7 @@ function median(fn) {
   return times[Math.floor(times.length / 2)];
 }
 
-const explicit = (k, p) => translate(k, p, 'en');
 median(translate); // warm-up
-console.log('explicit language', median(explicit).toFixed(0));
 const tr = median(translate);
 const base = median(baseline);
 console.log(`keys: ${keys.length}, lookups per run: ${ROUNDS * keys.length}`);

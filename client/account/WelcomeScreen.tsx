@@ -1,4 +1,4 @@
-import { useEffect } from 'react';
+import { useEffect, useRef } from 'react';
 import { track } from '../core/analytics/track';
 import { useTranslate } from '../core/i18n/useLanguage';
 import { flags } from '../core/platform';
@@ -10,7 +10,13 @@ import './account.css';
 
 export function WelcomeScreen({ onChoose }: { onChoose: (mode: 'login' | 'register') => void }) {
   const t = useTranslate();
-  useEffect(() => track('welcome_screen_shown'), []);
+  const shown = useRef(false);
+  useEffect(() => {
+    // Once per opening, also when development re-runs effects.
+    if (shown.current) return;
+    shown.current = true;
+    track('welcome_screen_shown');
+  }, []);
   const link = (url: string, label: string) =>
     url ? (
       <a

@@ -1,20 +1,27 @@
 import { effectiveLanguage } from './language';
 import { tables } from './tables';
-import type { Language } from './types';
+import type { Language, TextTable } from './types';
 
 export type TextParams = Record<string, string | number>;
 
-export function lookup(lang: Language, key: string): string | null {
-  let node: unknown = tables[lang];
-  for (const part of key.split('.')) {
-    if (!node || typeof node !== 'object' || !(part in (node as object))) return null;
-    node = (node as Record<string, unknown>)[part];
+// Texts are looked up on every redraw: flatten each table once into dotted keys.
+const flat: Partial<Record<Language, Map<string, string>>> = {};
+
+function flatten(table: TextTable, prefix: string, out: Map<string, string>): Map<string, string> {
+  for (const [k, v] of Object.entries(table)) {
+    if (typeof v === 'string') out.set(prefix + k, v);
+    else flatten(v, `${prefix}${k}.`, out);
   }
-  return typeof node === 'string' ? node : null;
+  return out;
+}
+
+export function lookup(lang: Language, key: string): string | null {
+  const map = (flat[lang] ??= flatten(tables[lang], '', new Map()));
+  return map.get(key) ?? null;
 }
 
 export function interpolate(text: string, params?: TextParams): string {
-  if (!params) return text;
+  if (!params || !text.includes('{')) return text;
   return text.replace(/\{(\w+)\}/g, (whole, name: string) =>
     Object.prototype.hasOwnProperty.call(params, name) ? String(params[name]) : whole,
   );
