@@ -28,7 +28,8 @@ export function computeFlags(env: PlatformEnv): PlatformFlags {
   const isIOS =
     /iPad|iPhone|iPod/.test(ua) ||
     (env.platform === 'MacIntel' && multiTouch) ||
-    (isDesktopShell && multiTouch && !isAndroid);
+    // A touch-screen PC in the shell is not an iPad: Windows and Linux never report as iOS.
+    (isDesktopShell && multiTouch && !isAndroid && !/Win|Linux/.test(env.platform));
   const isTouch = isIOS || isAndroid;
   return {
     isDesktopShell,
