@@ -1,0 +1,118 @@
+// The real shell under Xvfb, driven through WebKitWebDriver.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { skipReason, startSession, waitFor } from './webdriver.mjs';
+
+const reason = skipReason();
+if (reason) console.log(`# skipping the desktop end-to-end tests: ${reason}`);
+
+const ENTRY_TITLE = 'Veko Terminal — AI-Powered Financial Terminal';
+
+describe('desktop shell', { skip: reason ?? false }, () => {
+  let page;
+  let openerLog;
+
+  before(async () => {
+    const logDir = process.env.TMPDIR ?? '/tmp';
+    openerLog = join(logDir, `veko-opener-${process.pid}.log`);
+    page = await startSession({ env: { VEKO_OPENER_LOG: openerLog } });
+    await page.timeouts({ script: 10000, pageLoad: 20000 });
+    await waitFor(async () => (await page.title()) === ENTRY_TITLE, 'the entry document');
+  });
+
+  after(async () => {
+    await page?.close();
+    rmSync(openerLog, { force: true });
+  });
+
+  const opened = () => (existsSync(openerLog) ? readFileSync(openerLog, 'utf8').split('\n').filter(Boolean) : []);
+
+  test('the window opens at 1440 x 900 and refuses to shrink below 1024 x 600', async () => {
+    const size = await page.execute('return [window.innerWidth, window.innerHeight]');
+    assert.deepEqual(size, [1440, 900]);
+    await page.setRect({ width: 800, height: 500 });
+    const shrunk = await waitFor(async () => {
+      const s = await page.execute('return [window.innerWidth, window.innerHeight]');
+      return s[0] !== 1440 || s[1] !== 900 ? s : null;
+    }, 'the resize', 3000).catch(() => page.execute('return [window.innerWidth, window.innerHeight]'));
+    assert.ok(shrunk[0] >= 1024 && shrunk[1] >= 600, `shrunk to ${shrunk}`);
+    await page.setRect({ width: 1200, height: 700 });
+    assert.deepEqual(
+      await waitFor(async () => {
+        const s = await page.execute('return [window.innerWidth, window.innerHeight]');
+        return s[0] === 1200 ? s : null;
+      }, 'the second resize'),
+      [1200, 700],
+    );
+  });
+
+  test('"/" and a client-side route both serve the entry document', async () => {
+    for (const url of ['veko-app://localhost/', 'veko-app://localhost/settings/profile', 'veko-app://localhost/index']) {
+      await page.navigate(url);
+      assert.equal(await page.title(), ENTRY_TITLE, url);
+      assert.equal(await page.execute('return !!document.getElementById("root")'), true, url);
+    }
+  });
+
+  test('the policy blocks an inline script but not an inline style', async () => {
+    await page.navigate('veko-app://localhost/');
+    const result = await page.execute(`
+      const s = document.createElement('script');
+      s.textContent = 'document.documentElement.dataset.inlineRan = "yes"';
+      document.head.appendChild(s);
+      const p = document.createElement('p');
+      p.setAttribute('style', 'color: rgb(1, 2, 3)');
+      document.body.appendChild(p);
+      return [document.documentElement.dataset.inlineRan ?? null, getComputedStyle(p).color];`);
+    assert.deepEqual(result, [null, 'rgb(1, 2, 3)']);
+  });
+
+  test('the bridge answers granted commands and refuses the rest with their error', async () => {
+    assert.deepEqual(await page.invoke('plugin:app|version'), { ok: true, value: '1.0.30' });
+    assert.deepEqual(await page.invoke('plugin:app|name'), { ok: true, value: 'Veko Terminal' });
+    assert.deepEqual(await page.invoke('plugin:fs|read_file', { path: '/etc/passwd' }), {
+      ok: false,
+      error: 'command plugin:fs|read_file not allowed on window main',
+    });
+    assert.deepEqual(await page.invoke('plugin:tray|new', {}), { ok: false, error: 'not supported on this platform' });
+    assert.deepEqual(await page.invoke('plugin:resources|close', { rid: 424242 }), {
+      ok: false,
+      error: 'resource id 424242 is invalid',
+    });
+    assert.deepEqual(await page.invoke('plugin:window|is_maximized', { label: 'main' }), { ok: true, value: false });
+    assert.deepEqual(await page.invoke('plugin:window|get_all_windows'), { ok: true, value: ['main'] });
+  });
+
+  test('events reach a listener through its callback', async () => {
+    const got = await page.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      const api = window.__VEKO__;
+      const handler = api.transformCallback((e) => done(e));
+      api.invoke('plugin:event|listen', { event: 'veko-e2e', target: { kind: 'Any' }, handler })
+        .then((id) => api.invoke('plugin:event|emit', { event: 'veko-e2e', payload: { n: id } }))
+        .catch((e) => done({ error: e }));`);
+    assert.equal(got.event, 'veko-e2e');
+    assert.equal(got.payload.n, got.id);
+  });
+
+  test('"tel:" opens through the system handler and "file:" is refused', async () => {
+    assert.deepEqual(await page.invoke('plugin:opener|open_url', { url: 'tel:+34911234567' }), { ok: true, value: null });
+    const refused = await page.invoke('plugin:opener|open_url', { url: 'file:///etc/passwd' });
+    assert.equal(refused.ok, false);
+    const log = await waitFor(() => opened().length > 0 && opened(), 'the opener log');
+    assert.deepEqual(log, ['tel:+34911234567']);
+  });
+
+  test('a primary click on a target="_blank" link goes to the opener, not a new window', async () => {
+    await page.execute(`
+      const a = document.createElement('a');
+      a.id = 'out'; a.href = 'https://example.com/news?id=7'; a.target = '_blank'; a.textContent = 'news';
+      a.style.cssText = 'position:fixed;top:10px;left:10px;z-index:99999;font-size:30px;background:#fff';
+      document.body.appendChild(a);`);
+    await page.click(await page.find('#out'));
+    await waitFor(() => opened().includes('https://example.com/news?id=7'), 'the link in the opener log');
+    assert.deepEqual(await page.invoke('plugin:window|get_all_windows'), { ok: true, value: ['main'] });
+  });
+});
