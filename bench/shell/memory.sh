@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Memory after load: RSS and PSS of the shell and its web processes (smaps_rollup), with the
+# interface and with an empty page for comparison.
+# Usage: bench/shell/memory.sh [build-dir] [settle-seconds]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-${VEKO_BUILD_DIR:-$root/build}}
+settle=${2:-6}
+app="$build/shell/veko-terminal"
+work=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  display=:$((300 + RANDOM % 100))
+  Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp &
+  pids+=($!)
+  export DISPLAY=$display
+  sleep 1
+fi
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+
+tree() { echo "$1"; for c in $(cat /proc/"$1"/task/*/children 2>/dev/null); do tree "$c"; done; }
+
+measure() {
+  local label=$1; shift
+  env "$@" "$app" &
+  local pid=$!
+  sleep "$settle"
+  local rss=0 pss=0 n=0 line
+  for p in $(tree "$pid"); do
+    [ -r /proc/"$p"/smaps_rollup ] || continue
+    line=$(awk '/^Rss:/{r=$2} /^Pss:/{p=$2} END{print r, p}' /proc/"$p"/smaps_rollup)
+    rss=$((rss + ${line% *})); pss=$((pss + ${line#* })); n=$((n + 1))
+  done
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  printf '%-10s processes %d  RSS %6.1f MiB  PSS %6.1f MiB\n' "$label" "$n" "$(echo "$rss/1024" | bc -l)" "$(echo "$pss/1024" | bc -l)"
+}
+
+measure interface VEKO_UNUSED=1
+measure empty-page VEKO_BLANK_PAGE=1
