@@ -257,6 +257,7 @@ WebKitWebView* GtkShell::new_web_view(bool with_bridge) {
   webkit_settings_set_enable_developer_extras(settings, config_.devtools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, debug_enabled());
   auto* web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", ucm,
                                            "settings", settings, "is-controlled-by-automation",
                                            with_bridge && config_.automation, nullptr));
