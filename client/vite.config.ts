@@ -6,9 +6,21 @@ const here = dirname(fileURLToPath(import.meta.url));
 
 const resources = resolve(here, '../resources');
 
+// In development the browser would resolve "../client/main.tsx" against the page URL (and get
+// the document back); point it at the file itself instead.
+const devEntry = {
+  name: 'veko-dev-entry',
+  apply: 'serve' as const,
+  transformIndexHtml: {
+    order: 'pre' as const,
+    handler: (html: string) => html.replace('src="../client/main.tsx"', `src="/@fs${resolve(here, 'main.tsx')}"`),
+  },
+};
+
 // The entry document lives in resources/; the build output goes where the embedder reads it.
 export default defineConfig({
   root: resources,
+  plugins: [devEntry],
   publicDir: resolve(resources, 'public'),
   esbuild: { jsx: 'automatic' },
   build: {
