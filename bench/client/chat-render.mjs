@@ -1,7 +1,8 @@
 // Rendering cost of a long streamed answer in Chromium: a 40,000-character answer (headings,
 // lists, two tables, code) streamed in 4-character tokens. Reports the median main-thread time
 // per token over the first and the last tenth, and the total against a baseline that
-// re-renders the whole Markdown each token, measured in the same run.
+// re-renders the whole Markdown each token, measured in the same run (on every n-th token,
+// scaled, as drawing all 10,000 whole-text renders would take most of half an hour).
 // Run: node bench/client/chat-render.mjs [--runs N] [--chars N] [--token N]
 import { build } from '../../client/node_modules/esbuild/lib/main.js';
 import { chromium } from '../../client/node_modules/playwright-core/index.mjs';
@@ -18,6 +19,8 @@ const arg = (name, dflt) => {
 const RUNS = arg('--runs', 3);
 const CHARS = arg('--chars', 40000);
 const TOKEN = arg('--token', 4);
+// The baseline draws every n-th token only; its total is scaled by n.
+const SAMPLE = arg('--sample', 25);
 
 function section(i) {
   const rows = Array.from({ length: 8 }, (_, r) => `| T${i}-${r} | ${(r * 13.7).toFixed(2)} | ${(r * 1.9).toFixed(1)}% | ${r % 2 ? 'Buy' : 'Hold'} |`).join('\n');
@@ -71,8 +74,9 @@ try {
   const results = { blocks: [], whole: [] };
   for (let r = 0; r < RUNS; r++) {
     for (const kind of ['blocks', 'whole']) {
-      const times = await page.evaluate(([k, t, n]) => window.benchRun(k, t, n), [kind, text, TOKEN]);
-      results[kind].push({ first: tenth(times, false), last: tenth(times, true), total: sum(times) });
+      const every = kind === 'whole' ? SAMPLE : 1;
+      const times = await page.evaluate(([k, t, n, e]) => window.benchRun(k, t, n, e), [kind, text, TOKEN, every]);
+      results[kind].push({ first: tenth(times, false), last: tenth(times, true), total: sum(times) * every });
     }
   }
   const report = (kind) => {
@@ -87,7 +91,7 @@ try {
   const f = (x) => x.toFixed(3);
   console.log(`answer: ${text.length} characters in ${Math.ceil(text.length / TOKEN)} tokens of ${TOKEN}; medians of ${RUNS} runs`);
   console.log(`block-wise : first tenth ${f(b.first)} ms/token, last tenth ${f(b.last)} ms/token (ratio ${(b.last / b.first).toFixed(2)}), total ${b.total.toFixed(0)} ms`);
-  console.log(`whole-text : first tenth ${f(w.first)} ms/token, last tenth ${f(w.last)} ms/token (ratio ${(w.last / w.first).toFixed(2)}), total ${w.total.toFixed(0)} ms`);
+  console.log(`whole-text (every ${SAMPLE}th token drawn, total scaled) : first tenth ${f(w.first)} ms/token, last tenth ${f(w.last)} ms/token (ratio ${(w.last / w.first).toFixed(2)}), total ${w.total.toFixed(0)} ms`);
   console.log(`total time, whole-text / block-wise: ${(w.total / b.total).toFixed(1)}x`);
 } finally {
   await browser.close();

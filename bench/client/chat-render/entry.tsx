@@ -9,14 +9,19 @@ function Whole({ text }: { text: string }) {
   return <div className="vc-markdown" dangerouslySetInnerHTML={{ __html: renderMarkdown(text) }} />;
 }
 
-/** Streams `answer` in `token`-character pieces; returns the time of each piece in ms. */
-function run(kind: 'blocks' | 'whole', answer: string, token: number): number[] {
+/**
+ * Streams `answer` in `token`-character pieces and returns the time of each piece in ms.
+ * With `every` > 1 only every n-th piece is drawn (the whole-text renderer is too slow to
+ * draw them all); the caller scales the sum.
+ */
+function run(kind: 'blocks' | 'whole', answer: string, token: number, every = 1): number[] {
   const host = document.createElement('div');
   host.style.width = '420px';
   document.body.appendChild(host);
   const root = createRoot(host);
   const times: number[] = [];
-  for (let n = token; n < answer.length + token; n += token) {
+  for (let i = 0, n = token; n < answer.length + token; i++, n += token) {
+    if (i % every !== 0 && n < answer.length) continue;
     const text = answer.slice(0, Math.min(n, answer.length));
     const live = n < answer.length;
     const t0 = performance.now();

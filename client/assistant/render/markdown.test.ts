@@ -113,3 +113,20 @@ describe('sanitiser', () => {
     expect(isSafeLink(href)).toBe(want);
   });
 });
+
+describe('kept pages', () => {
+  it('hands out full pages as the same arrays while the text grows', () => {
+    const inc = new IncrementalMarkdown();
+    const para = (i: number) => `Paragraph ${i}.\n\n`;
+    let text = '';
+    for (let i = 0; i < 80; i++) text += para(i);
+    inc.update(text, true);
+    const first = inc.pages();
+    expect(first.length).toBe(3);
+    inc.update(`${text}More text`, true);
+    const second = inc.pages();
+    expect(second[0]).toBe(first[0]);
+    expect(second[1]).toBe(first[1]);
+    expect(second.flat().length).toBe(80);
+  });
+});

@@ -56,6 +56,8 @@ export interface Block {
   final: boolean;
 }
 
+export const PAGE_SIZE = 32;
+
 /**
  * The kept state of one message. `update` with the text shown so far returns its blocks;
  * blocks before the last one are final and reused as they are.
@@ -64,6 +66,21 @@ export class IncrementalMarkdown {
   private frozen: Block[] = [];
   private frozenUpTo = 0;
   private source = '';
+  private pageList: Block[][] = [];
+
+  /**
+   * The kept blocks in pages of PAGE_SIZE. A full page is the same array from one call to the
+   * next, so a view can skip it without looking at its blocks.
+   */
+  pages(): readonly Block[][] {
+    const full = Math.floor(this.frozen.length / PAGE_SIZE);
+    while (this.pageList.length < full) {
+      const i = this.pageList.length;
+      this.pageList.push(this.frozen.slice(i * PAGE_SIZE, (i + 1) * PAGE_SIZE));
+    }
+    const rest = this.frozen.slice(full * PAGE_SIZE);
+    return rest.length ? [...this.pageList, rest] : this.pageList;
+  }
 
   update(text: string, streaming: boolean): Block[] {
     if (!text.startsWith(this.source.slice(0, this.frozenUpTo))) this.reset();
@@ -93,6 +110,7 @@ export class IncrementalMarkdown {
   }
 
   reset(): void {
+    this.pageList = [];
     this.frozen = [];
     this.frozenUpTo = 0;
     this.source = '';

@@ -133,21 +133,39 @@ function useSmoothedLength(text: string, streaming: boolean): number {
   return Math.min(shown, text.length);
 }
 
-export function MarkdownView({ text, streaming }: { text: string; streaming: boolean }) {
-  const shown = useSmoothedLength(text, streaming);
-  const md = useRef<IncrementalMarkdown | null>(null);
-  md.current ??= new IncrementalMarkdown();
-  const visible = shown >= text.length ? text : text.slice(0, shown);
-  const revealing = streaming || shown < text.length;
-  const blocks = useMemo(
-    () => md.current!.update(nameRegionalTickers(visible, regionalStocks), revealing),
-    [visible, revealing],
-  );
+// A full page of kept blocks never changes; off screen the browser skips its layout and paint.
+const PageView = memo(function PageView({ blocks }: { blocks: readonly Block[] }) {
   return (
-    <div className="vc-markdown" onClick={onLinkClick}>
+    <div style={{ contentVisibility: 'auto', containIntrinsicSize: 'auto 600px' }}>
       {blocks.map((b) => (
         <BlockView key={b.key} block={b} />
       ))}
     </div>
   );
+});
+
+/** Draws text as kept blocks; `live` while more text may follow. */
+export function MarkdownBlocks({ text, live }: { text: string; live: boolean }) {
+  const md = useRef<IncrementalMarkdown | null>(null);
+  md.current ??= new IncrementalMarkdown();
+  const { pages, tail } = useMemo(() => {
+    const blocks = md.current!.update(nameRegionalTickers(text, regionalStocks), live);
+    const pages = md.current!.pages();
+    const kept = pages.reduce((n, p) => n + p.length, 0);
+    return { pages, tail: blocks.length > kept ? blocks[blocks.length - 1] : null };
+  }, [text, live]);
+  return (
+    <div className="vc-markdown" onClick={onLinkClick}>
+      {pages.map((p, i) => (
+        <PageView key={i} blocks={p} />
+      ))}
+      {tail && <BlockView key={`tail-${tail.key}`} block={tail} />}
+    </div>
+  );
+}
+
+export function MarkdownView({ text, streaming }: { text: string; streaming: boolean }) {
+  const shown = useSmoothedLength(text, streaming);
+  const visible = shown >= text.length ? text : text.slice(0, shown);
+  return <MarkdownBlocks text={visible} live={streaming || shown < text.length} />;
 }
