@@ -1,0 +1,853 @@
+#include "analyst.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <set>
+
+#include "crypto.hpp"
+
+namespace veko::dev {
+
+namespace {
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+std::string trim(const std::string &s) {
+  auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  auto e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+bool contains_any(const std::string &haystack, std::initializer_list<const char *> needles) {
+  for (auto n : needles)
+    if (haystack.find(n) != std::string::npos) return true;
+  return false;
+}
+
+std::string fmt(const char *f, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, f, v);
+  return buf;
+}
+
+std::string price_text(double p) {
+  if (p >= 1000) return fmt("%.2f", p);
+  if (p >= 1) return fmt("%.2f", p);
+  if (p >= 0.01) return fmt("%.4f", p);
+  return fmt("%.6f", p);
+}
+
+std::string pct_text(double p) { return (p >= 0 ? "+" : "") + fmt("%.2f", p) + "%"; }
+
+std::string compact(double v) {
+  if (v >= 1e12) return fmt("%.2fT", v / 1e12);
+  if (v >= 1e9) return fmt("%.2fB", v / 1e9);
+  if (v >= 1e6) return fmt("%.2fM", v / 1e6);
+  if (v >= 1e3) return fmt("%.1fK", v / 1e3);
+  return fmt("%.0f", v);
+}
+
+double round2(double v) { return std::round(v * 100) / 100; }
+double round4(double v) { return std::round(v * 10000) / 10000; }
+
+// ---- indicators over closes ----
+
+std::vector<double> sma(const std::vector<double> &x, size_t n) {
+  std::vector<double> out(x.size(), NAN);
+  double sum = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    sum += x[i];
+    if (i >= n) sum -= x[i - n];
+    if (i + 1 >= n) out[i] = sum / n;
+  }
+  return out;
+}
+
+std::vector<double> ema(const std::vector<double> &x, size_t n) {
+  std::vector<double> out(x.size(), NAN);
+  double k = 2.0 / (n + 1), e = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    e = i == 0 ? x[0] : x[i] * k + e * (1 - k);
+    if (i + 1 >= n) out[i] = e;
+  }
+  return out;
+}
+
+double rsi14(const std::vector<double> &x) {
+  if (x.size() < 15) return 50;
+  double gain = 0, loss = 0;
+  for (size_t i = 1; i <= 14; ++i) {
+    double d = x[i] - x[i - 1];
+    (d > 0 ? gain : loss) += std::abs(d);
+  }
+  gain /= 14;
+  loss /= 14;
+  for (size_t i = 15; i < x.size(); ++i) {
+    double d = x[i] - x[i - 1];
+    gain = (gain * 13 + std::max(d, 0.0)) / 14;
+    loss = (loss * 13 + std::max(-d, 0.0)) / 14;
+  }
+  return loss == 0 ? 100 : 100 - 100 / (1 + gain / loss);
+}
+
+std::vector<double> closes_of(const std::vector<Bar> &bars) {
+  std::vector<double> c;
+  for (const auto &b : bars) c.push_back(b.close);
+  return c;
+}
+
+std::vector<double> log_returns(const std::vector<double> &c) {
+  std::vector<double> r;
+  for (size_t i = 1; i < c.size(); ++i) r.push_back(std::log(c[i] / c[i - 1]));
+  return r;
+}
+
+double pearson(const std::vector<double> &a, const std::vector<double> &b) {
+  size_t n = std::min(a.size(), b.size());
+  if (n < 3) return 0;
+  double ma = 0, mb = 0;
+  for (size_t i = 0; i < n; ++i) ma += a[a.size() - n + i], mb += b[b.size() - n + i];
+  ma /= n, mb /= n;
+  double sab = 0, saa = 0, sbb = 0;
+  for (size_t i = 0; i < n; ++i) {
+    double x = a[a.size() - n + i] - ma, y = b[b.size() - n + i] - mb;
+    sab += x * y, saa += x * x, sbb += y * y;
+  }
+  return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0;
+}
+
+double stdev(const std::vector<double> &r) {
+  if (r.size() < 2) return 0;
+  double m = 0;
+  for (double v : r) m += v;
+  m /= r.size();
+  double s = 0;
+  for (double v : r) s += (v - m) * (v - m);
+  return std::sqrt(s / (r.size() - 1));
+}
+
+double max_drawdown(const std::vector<double> &c) {
+  double peak = c.empty() ? 0 : c[0], dd = 0;
+  for (double v : c) {
+    peak = std::max(peak, v);
+    dd = std::min(dd, v / peak - 1);
+  }
+  return dd;
+}
+
+json series(const std::vector<Bar> &bars, const std::vector<double> &values, size_t from) {
+  json out = json::array();
+  for (size_t i = from; i < bars.size(); ++i)
+    if (std::isfinite(values[i])) out.push_back({{"time", bars[i].time}, {"value", round4(values[i])}});
+  return out;
+}
+
+// ---- per-instrument facts the tools report ----
+
+struct Facts {
+  const Instrument *inst;
+  Quote q;
+  std::vector<Bar> bars;  // 180 daily bars
+  double sma20, sma50, rsi, macd, signal, bb_up, bb_low, vol_ann, ret1m, ret3m, drawdown;
+  // fundamentals (stocks only)
+  bool has_fundamentals = false;
+  double market_cap = 0, pe = 0, eps = 0, revenue_growth = 0, margin = 0, dividend = 0;
+};
+
+Facts facts_for(const MarketModel &m, const Instrument &inst, int64_t now, uint64_t seed) {
+  Facts f{&inst, m.quote(inst, now), m.daily_bars(inst, 180, now), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  auto c = closes_of(f.bars);
+  f.sma20 = sma(c, 20).back();
+  f.sma50 = sma(c, 50).back();
+  f.rsi = rsi14(c);
+  auto e12 = ema(c, 12), e26 = ema(c, 26);
+  std::vector<double> macd(c.size(), NAN);
+  for (size_t i = 0; i < c.size(); ++i) macd[i] = e12[i] - e26[i];
+  std::vector<double> macd_valid(macd.begin() + 25, macd.end());
+  auto sig = ema(macd_valid, 9);
+  f.macd = macd.back();
+  f.signal = sig.back();
+  double mean = f.sma20, var = 0;
+  for (size_t i = c.size() - 20; i < c.size(); ++i) var += (c[i] - mean) * (c[i] - mean);
+  double sd = std::sqrt(var / 20);
+  f.bb_up = mean + 2 * sd;
+  f.bb_low = mean - 2 * sd;
+  f.vol_ann = stdev(log_returns(c)) * std::sqrt(inst.type == "CRYPTO" ? 365.0 : 252.0);
+  f.ret1m = c.size() > 21 ? (c.back() / c[c.size() - 22] - 1) * 100 : 0;
+  f.ret3m = c.size() > 63 ? (c.back() / c[c.size() - 64] - 1) * 100 : 0;
+  f.drawdown = max_drawdown(std::vector<double>(c.end() - std::min<size_t>(c.size(), 126), c.end()));
+  if (inst.type == "STOCK" && !inst.etf && !inst.index) {
+    uint64_t h = crypto::hash64(seed, "fundamentals:" + inst.symbol);
+    f.has_fundamentals = true;
+    double shares = (inst.base_volume / 1e6 * 45 + 50) * 1e6 * (1 + (h % 40));
+    f.market_cap = shares * f.q.price;
+    f.pe = 11 + static_cast<double>((h >> 8) % 380) / 10.0;
+    f.eps = f.q.price / f.pe;
+    f.revenue_growth = -4 + static_cast<double>((h >> 20) % 300) / 10.0;
+    f.margin = 4 + static_cast<double>((h >> 32) % 300) / 10.0;
+    f.dividend = static_cast<double>((h >> 44) % 35) / 10.0;
+  }
+  return f;
+}
+
+// ---- the question ----
+
+struct Intent {
+  bool price = false, technical = false, fundamentals = false, news = false, compare = false,
+       correlation = false, overview = false, macro = false, insider = false, sec = false, portfolio = false;
+  std::string agent;
+};
+
+Intent read_intent(const std::string &question, const std::string &force_agent, size_t symbol_count,
+                   bool compare_prefix) {
+  Intent in;
+  auto q = " " + lower(question) + " ";
+  in.technical = contains_any(q, {"technical", "técnic", "tecnic", "rsi", "macd", "support", "soporte", "resistance",
+                                  "resistencia", "chart", "gráfico", "grafico", "trend", "tendencia", "moving average",
+                                  "media móvil", "bollinger", "momentum", "entry", "entrada", "stop"});
+  in.fundamentals = contains_any(q, {"fundamental", "valuation", "valoraci", "p/e", " pe ", "earnings", "ganancias",
+                                     "resultados", "revenue", "ingresos", "margin", "margen", "dividend", "cash flow",
+                                     " eps", "beneficio"});
+  in.news = contains_any(q, {"news", "noticia", "headline", "titular", "happened", "pasó", "why is", "why did",
+                             "por qué", "today", "hoy", "catalyst", "catalizador"});
+  in.compare = compare_prefix || contains_any(q, {"compare", "comparison", "compara", "versus", " vs ", " vs.", " or "});
+  in.correlation = contains_any(q, {"correlat", "correlación", "correlacion", "diversif"});
+  in.price = contains_any(q, {"price", "precio", "quote", "cotiza", "trading at", "how much", "cuánto", "cuanto"});
+  in.macro = contains_any(q, {" fed ", "fomc", "inflation", "inflación", "inflacion", "interest rate", "tipos de interés",
+                              "macro", " cpi", " gdp", " pib", "jobs report", "empleo", "recession", "recesión"});
+  in.insider = contains_any(q, {"insider"});
+  in.sec = contains_any(q, {"10-k", "10-q", "8-k", "filing", " sec "});
+  in.portfolio = contains_any(q, {"portfolio", "cartera", "allocation", "asignación", "position size", "rebalanc"});
+  in.overview = contains_any(q, {"market", "mercado", "overview", "resumen", "how are stocks", "indices", "índices"});
+
+  const std::string &a = force_agent;
+  if (a == "comparison") in.compare = true;
+  else if (a == "earnings_analyst") in.fundamentals = in.news = true;
+  else if (a == "fundamentals_investor") in.fundamentals = true;
+  else if (a == "insider") in.insider = true;
+  else if (a == "macro_fomc") in.macro = true;
+  else if (a == "market_overview") in.overview = true;
+  else if (a == "news" || a == "politics") in.news = true;
+  else if (a == "portfolio") in.portfolio = true;
+  else if (a == "sec") in.sec = true;
+  else if (a == "technical_analysis") in.technical = true;
+
+  if (symbol_count < 2) in.compare = in.correlation = false;
+  if (!a.empty()) in.agent = a;
+  else if (in.compare || in.correlation) in.agent = "comparison";
+  else if (symbol_count == 0 && in.macro) in.agent = "macro_fomc";
+  else if (symbol_count == 0) in.agent = "market_overview";
+  else if (in.technical) in.agent = "technical_analysis";
+  else if (in.fundamentals) in.agent = "fundamentals_investor";
+  else if (in.news) in.agent = "news";
+  else in.agent = "research";
+  if (symbol_count == 0 && !in.macro && !in.portfolio) in.overview = true;
+  return in;
+}
+
+const std::set<std::string> &stop_tokens() {
+  static const std::set<std::string> s = {
+      "I", "A", "AI", "US", "USA", "UK", "EU", "CEO", "CFO", "ETF", "ETFS", "EPS", "PE", "GDP", "CPI", "FED", "FOMC",
+      "IPO", "SEC", "RSI", "MACD", "SMA", "EMA", "ATH", "YTD", "USD", "EUR", "GBP", "JPY", "OK", "VS", "ES", "EN", "DE",
+      "LA", "EL", "Y", "O", "UN", "THE", "AND", "OR", "FOR", "IS", "IT", "ON", "AT", "TO", "IN", "OF", "BE", "ALL",
+      "NOW", "NEW", "BUY", "SELL", "HOLD", "DD", "Q1", "Q2", "Q3", "Q4", "FY", "TTM", "API", "PM", "AM", "ROI", "ROE",
+      "CAGR", "DCF", "EV", "EBITDA", "P", "GAS", "WHAT", "HOW", "WHY", "MY", "ME", "WE", "DO", "AN", "IF", "SO", "NO",
+      "QUE", "LOS", "LAS", "DEL", "CON", "POR", "MAS", "HOY"};
+  return s;
+}
+
+const std::set<std::string> &stop_lower() {
+  static const std::set<std::string> s = {"cost", "coin", "gas", "dia", "para", "what", "with", "the", "this", "that",
+                                          "from", "ford", "link", "dot", "open", "meta"};
+  return s;
+}
+
+std::string persona_from_line(const std::string &line) {
+  auto l = lower(line);
+  if (l.find("analyst") != std::string::npos) return "analyst";
+  if (l.find("trader") != std::string::npos) return "trader";
+  if (l.find("pm") != std::string::npos) return "pm";
+  return {};
+}
+
+// ---- text ----
+
+struct Lang {
+  bool es;
+  const char *operator()(const char *en, const char *es_text) const { return es ? es_text : en; }
+};
+
+class Stream {
+public:
+  explicit Stream(Answer &a) : a_(a) {}
+  std::string tool(const std::string &name, const std::string &display, const json &args, const json &output) {
+    std::string id = "call_" + std::to_string(++n_);
+    json running = {{"tool", name}, {"displayName", display}, {"status", "running"}, {"args", args}, {"toolCallId", id}};
+    a_.steps.push_back({{{"toolStep", running}}, 6});
+    std::string preview = output.dump(2);
+    if (preview.size() > 700) preview = preview.substr(0, 700) + "\n… (truncated)";
+    json done = running;
+    done["status"] = "completed";
+    done["output_preview"] = preview;
+    a_.steps.push_back({{{"toolStep", done}}, 1});
+    a_.tool_steps.push_back(done);
+    return id;
+  }
+  void text(const std::string &markdown) {
+    a_.text += markdown;
+    // Small chunks at word boundaries, like a model streaming tokens.
+    size_t i = 0;
+    while (i < markdown.size()) {
+      size_t end = std::min(markdown.size(), i + 18);
+      while (end < markdown.size() && markdown[end] != ' ' && markdown[end] != '\n' && end - i < 40) ++end;
+      // never split inside a UTF-8 sequence
+      while (end < markdown.size() && (static_cast<unsigned char>(markdown[end]) & 0xC0) == 0x80) ++end;
+      a_.steps.push_back({{{"content", markdown.substr(i, end - i)}}, 1});
+      i = end;
+    }
+  }
+  void event(const json &e) { a_.steps.push_back({e, 0}); }
+
+private:
+  Answer &a_;
+  int n_ = 0;
+};
+
+json price_output(const Facts &f) {
+  return {{"symbol", f.inst->symbol}, {"name", f.inst->name}, {"price", f.q.price}, {"change", f.q.change},
+          {"changePercent", f.q.change_pct}, {"open", f.q.open}, {"high", f.q.high}, {"low", f.q.low},
+          {"volume", f.q.volume}, {"currency", f.inst->currency}, {"marketOpen", f.q.market_open}};
+}
+
+json technical_output(const Facts &f) {
+  return {{"symbol", f.inst->symbol}, {"rsi14", round2(f.rsi)}, {"sma20", round4(f.sma20)}, {"sma50", round4(f.sma50)},
+          {"macd", round4(f.macd)}, {"signal", round4(f.signal)}, {"histogram", round4(f.macd - f.signal)},
+          {"bbUpper", round4(f.bb_up)}, {"bbLower", round4(f.bb_low)},
+          {"trend", f.q.price > f.sma50 ? "up" : "down"}};
+}
+
+json fundamentals_output(const Facts &f) {
+  return {{"symbol", f.inst->symbol}, {"marketCap", std::round(f.market_cap)}, {"peRatio", round2(f.pe)},
+          {"eps", round2(f.eps)}, {"revenueGrowthPct", round2(f.revenue_growth)}, {"netMarginPct", round2(f.margin)},
+          {"dividendYieldPct", round2(f.dividend)}, {"sector", f.inst->sector}};
+}
+
+json news_items(const Facts &f, const Lang &L, uint64_t seed) {
+  const auto &s = f.inst->short_name;
+  bool up = f.q.change_pct >= 0;
+  std::vector<std::string> titles = {
+      s + L(up ? " gains as investors weigh momentum" : " slips as investors take profits",
+            up ? " sube mientras los inversores valoran el impulso" : " cae por la toma de beneficios"),
+      L("Analysts revisit targets for ", "Los analistas revisan los objetivos de ") + s,
+      s + L(": what to watch into the next session", ": qué vigilar en la próxima sesión")};
+  json items = json::array();
+  uint64_t h = crypto::hash64(seed, "news:" + f.inst->symbol);
+  std::string slug = lower(f.inst->symbol);
+  slug.erase(std::remove_if(slug.begin(), slug.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }),
+             slug.end());
+  for (size_t i = 0; i < titles.size(); ++i)
+    items.push_back({{"title", titles[i]},
+                     {"url", "https://news.veko.example/" + slug + "/" + f.bars.back().date + "-" + std::to_string((h >> (i * 8)) % 1000)},
+                     {"source", i == 1 ? "Veko Wire" : "Market Desk"},
+                     {"publishedAt", f.bars.back().date + "T1" + std::to_string(2 + i) + ":00:00Z"}});
+  return items;
+}
+
+json price_chart(const Facts &f, bool technical) {
+  auto c = closes_of(f.bars);
+  const size_t from = f.bars.size() - 120;
+  json bars = json::array();
+  for (size_t i = from; i < f.bars.size(); ++i) {
+    const auto &b = f.bars[i];
+    bars.push_back({{"time", b.time}, {"open", b.open}, {"high", b.high}, {"low", b.low}, {"close", b.close},
+                    {"volume", b.volume}});
+  }
+  json chart = {{"type", "price"}, {"symbol", f.inst->symbol}, {"title", f.inst->short_name}, {"bars", bars}};
+  auto s20 = sma(c, 20), s50 = sma(c, 50);
+  if (!technical) {
+    chart["indicatorSeries"] = {{{"name", "SMA 20"}, {"data", series(f.bars, s20, from)}, {"color", "#F59E0B"}},
+                                {{"name", "SMA 50"}, {"data", series(f.bars, s50, from)}, {"color", "#8B5CF6"}}};
+    return chart;
+  }
+  std::vector<double> up(c.size(), NAN), low(c.size(), NAN);
+  for (size_t i = 19; i < c.size(); ++i) {
+    double var = 0;
+    for (size_t j = i - 19; j <= i; ++j) var += (c[j] - s20[i]) * (c[j] - s20[i]);
+    double sd = std::sqrt(var / 20);
+    up[i] = s20[i] + 2 * sd;
+    low[i] = s20[i] - 2 * sd;
+  }
+  auto e12 = ema(c, 12), e26 = ema(c, 26);
+  std::vector<double> macd(c.size(), NAN), sig(c.size(), NAN), hist(c.size(), NAN);
+  for (size_t i = 25; i < c.size(); ++i) macd[i] = e12[i] - e26[i];
+  auto s = ema(std::vector<double>(macd.begin() + 25, macd.end()), 9);
+  for (size_t i = 0; i < s.size(); ++i) {
+    sig[i + 25] = s[i];
+    hist[i + 25] = macd[i + 25] - s[i];
+  }
+  chart["indicators"] = {
+      {{"type", "sma"}, {"name", "SMA 50"}, {"label", "SMA 50"}, {"data", series(f.bars, s50, from)}},
+      {{"type", "bbands"}, {"name", "BBands"}, {"label", "BBands (20, 2)"}, {"data", series(f.bars, s20, from)},
+       {"upperBand", series(f.bars, up, from)}, {"lowerBand", series(f.bars, low, from)}},
+      {{"type", "macd"}, {"name", "MACD"}, {"label", "MACD (12, 26, 9)"}, {"data", series(f.bars, macd, from)},
+       {"signal", series(f.bars, sig, from)}, {"histogram", series(f.bars, hist, from)}}};
+  return chart;
+}
+
+const char *kColors[] = {"#8B5CF6", "#06B6D4", "#F97316", "#22C55E", "#EF4444", "#EAB308"};
+
+json comparison_chart(const std::vector<Facts> &fs) {
+  json symbols = json::array(), meta = json::array(), data = json::array();
+  for (size_t k = 0; k < fs.size(); ++k) {
+    const auto &f = fs[k];
+    symbols.push_back(f.inst->symbol);
+    size_t from = f.bars.size() - 90;
+    double first = f.bars[from].close;
+    meta.push_back({{"symbol", f.inst->symbol}, {"color", kColors[k % 6]},
+                    {"changePct", round2((f.bars.back().close / first - 1) * 100)}});
+    for (size_t i = from; i < f.bars.size(); ++i)
+      data.push_back({{"symbol", f.inst->symbol}, {"time", f.bars[i].time}, {"close", f.bars[i].close}});
+  }
+  return {{"type", "comparison"}, {"title", "Performance (90 bars)"}, {"symbols", symbols}, {"seriesMetadata", meta},
+          {"data", data}};
+}
+
+json asset_comparison(const std::vector<Facts> &fs) {
+  json rows = json::array(), symbols = json::array();
+  for (const auto &f : fs) {
+    symbols.push_back(f.inst->symbol);
+    json metrics = {{"price", f.q.price},          {"changePercent", f.q.change_pct},
+                    {"return1m", round2(f.ret1m)}, {"return3m", round2(f.ret3m)},
+                    {"volatility", round2(f.vol_ann * 100)}, {"maxDrawdown", round2(f.drawdown * 100)},
+                    {"avgVolume", f.q.avg_volume}};
+    if (f.has_fundamentals) metrics["peRatio"] = round2(f.pe);
+    rows.push_back({{"symbol", f.inst->symbol}, {"metrics", metrics}});
+  }
+  return {{"type", "asset_comparison"},
+          {"symbols", symbols},
+          {"columns", {"price", "changePercent", "return1m", "return3m", "volatility", "maxDrawdown", "avgVolume", "peRatio"}},
+          {"columnLabels", {{"price", "Price"}, {"changePercent", "Day %"}, {"return1m", "1M Return"},
+                            {"return3m", "3M Return"}, {"volatility", "Volatility"}, {"maxDrawdown", "Max Drawdown"},
+                            {"avgVolume", "Avg Volume"}, {"peRatio", "P/E"}}},
+          {"rows", rows}};
+}
+
+json correlation_chart(const std::vector<Facts> &fs, int period_days) {
+  std::vector<std::vector<double>> r;
+  for (const auto &f : fs) {
+    auto c = closes_of(f.bars);
+    r.push_back(log_returns(std::vector<double>(c.end() - std::min<size_t>(c.size(), period_days + 1), c.end())));
+  }
+  json symbols = json::array(), matrix = json::array();
+  struct Pair { std::string a, b; double v; };
+  std::vector<Pair> pairs;
+  for (size_t i = 0; i < fs.size(); ++i) {
+    symbols.push_back(fs[i].inst->symbol);
+    json row = json::array();
+    for (size_t j = 0; j < fs.size(); ++j) {
+      double v = i == j ? 1.0 : round2(pearson(r[i], r[j]));
+      row.push_back(v);
+      if (j > i) pairs.push_back({fs[i].inst->symbol, fs[j].inst->symbol, v});
+    }
+    matrix.push_back(row);
+  }
+  std::sort(pairs.begin(), pairs.end(), [](const Pair &x, const Pair &y) { return x.v > y.v; });
+  json pos = json::array(), neg = json::array();
+  for (size_t i = 0; i < std::min<size_t>(3, pairs.size()); ++i)
+    pos.push_back({{"a", pairs[i].a}, {"b", pairs[i].b}, {"correlation", pairs[i].v}, {"periodDays", period_days}});
+  for (size_t i = 0; i < std::min<size_t>(3, pairs.size()); ++i) {
+    const auto &p = pairs[pairs.size() - 1 - i];
+    neg.push_back({{"a", p.a}, {"b", p.b}, {"correlation", p.v}, {"periodDays", period_days}});
+  }
+  return {{"type", "correlation_matrix"}, {"symbols", symbols}, {"matrix", matrix},
+          {"notable", {{"mostPositive", pos}, {"mostNegative", neg}}}, {"periodDays", period_days}};
+}
+
+std::string table_row(std::initializer_list<std::string> cells) {
+  std::string s = "|";
+  for (const auto &c : cells) s += " " + c + " |";
+  return s + "\n";
+}
+
+std::string single_answer(const Facts &f, const Intent &in, const std::string &persona, const Lang &L,
+                          const json &news, bool deep) {
+  const auto &i = *f.inst;
+  bool up = f.q.change_pct >= 0;
+  std::string s;
+  s += "## " + i.name + " (" + i.symbol + ")\n\n";
+  s += i.short_name + L(" trades at **", " cotiza a **") + price_text(f.q.price) + " " + i.currency + "**, " +
+       L(up ? "up" : "down", up ? "sube" : "baja") + " **" + pct_text(f.q.change_pct) + "** " +
+       L("on the day", "en el día") + " (" + (f.q.change >= 0 ? "+" : "") + price_text(f.q.change) + "). " +
+       (f.q.market_open ? L("The market is open.", "El mercado está abierto.")
+                        : L("The market is closed; figures are from the last session.",
+                            "El mercado está cerrado; las cifras son de la última sesión.")) +
+       "\n\n";
+  s += table_row({L("Metric", "Métrica"), L("Value", "Valor")}) + "|---|---|\n";
+  s += table_row({L("Price", "Precio"), price_text(f.q.price) + " " + i.currency});
+  s += table_row({L("Day range", "Rango del día"), price_text(f.q.low) + " – " + price_text(f.q.high)});
+  s += table_row({L("52-week range", "Rango 52 semanas"), price_text(f.q.week52_low) + " – " + price_text(f.q.week52_high)});
+  if (f.q.volume > 0) s += table_row({L("Volume", "Volumen"), compact(f.q.volume) + " (" + L("avg ", "media ") + compact(f.q.avg_volume) + ")"});
+  s += table_row({L("1M / 3M return", "Rentabilidad 1M / 3M"), pct_text(f.ret1m) + " / " + pct_text(f.ret3m)});
+  if (in.technical || deep) {
+    s += table_row({"RSI (14)", fmt("%.1f", f.rsi)});
+    s += table_row({"SMA 20 / 50", price_text(f.sma20) + " / " + price_text(f.sma50)});
+  }
+  if (f.has_fundamentals && (in.fundamentals || deep || persona == "analyst")) {
+    s += table_row({L("Market cap", "Capitalización"), compact(f.market_cap)});
+    s += table_row({"P/E", fmt("%.1f", f.pe)});
+    s += table_row({L("Revenue growth", "Crecimiento de ingresos"), pct_text(f.revenue_growth)});
+  }
+  s += "\n### " + std::string(L("Key points", "Puntos clave")) + "\n\n";
+  bool above50 = f.q.price > f.sma50;
+  s += std::string("- ") + L("Price is ", "El precio está ") +
+       L(above50 ? "above" : "below", above50 ? "por encima de" : "por debajo de") + L(" its 50-day average (", " su media de 50 días (") +
+       price_text(f.sma50) + "), " + L(above50 ? "a constructive trend." : "so the trend is still weak.",
+                                        above50 ? "una tendencia constructiva." : "así que la tendencia sigue débil.") + "\n";
+  std::string rsi_read = f.rsi > 70 ? L("overbought", "sobrecompra") : f.rsi < 30 ? L("oversold", "sobreventa") : L("neutral", "neutral");
+  s += std::string("- ") + L("Momentum: RSI ", "Impulso: RSI ") + fmt("%.1f", f.rsi) + " (" + rsi_read + "); MACD " +
+       L(f.macd > f.signal ? "above" : "below", f.macd > f.signal ? "por encima de" : "por debajo de") + L(" its signal line.", " su línea de señal.") + "\n";
+  s += std::string("- ") + L("Annualised volatility ", "Volatilidad anualizada ") + fmt("%.1f", f.vol_ann * 100) + "%, " +
+       L("max drawdown over six months ", "caída máxima en seis meses ") + pct_text(f.drawdown * 100) + ".\n";
+  if (f.has_fundamentals && (in.fundamentals || deep))
+    s += std::string("- ") + L("Valuation: ", "Valoración: ") + fmt("%.1f", f.pe) + L("x earnings with ", "x beneficios con ") +
+         fmt("%.1f", f.margin) + L("% net margin and ", "% de margen neto y ") + fmt("%.1f", f.dividend) + L("% dividend yield.", "% de rentabilidad por dividendo.") + "\n";
+  if (!news.empty()) s += std::string("- ") + L("In the news: ", "En las noticias: ") + "*" + news[0]["title"].get<std::string>() + "*.\n";
+  if (persona == "trader") {
+    s += std::string("- ") + L("Trade plan: entry near ", "Plan: entrada cerca de ") + price_text(f.sma20) + L(", stop below ", ", stop bajo ") +
+         price_text(f.bb_low) + L(", first target ", ", primer objetivo ") + price_text(f.bb_up) + ".\n";
+  } else if (persona == "pm") {
+    double size = std::clamp(1.0 / std::max(f.vol_ann, 0.05) * 2.0, 1.0, 10.0);
+    s += std::string("- ") + L("Sizing: at this volatility a risk-parity weight is about ", "Tamaño: con esta volatilidad, un peso de paridad de riesgo ronda el ") +
+         fmt("%.1f", size) + L("% of the portfolio.", "% de la cartera.") + "\n";
+  }
+  double pivot = (f.q.high + f.q.low + f.q.price) / 3;
+  s += "\n### " + std::string(L("Levels to watch", "Niveles a vigilar")) + "\n\n```text\n";
+  s += std::string(L("Resistance ", "Resistencia")) + "  " + price_text(std::max(f.bb_up, f.q.high)) + "\n";
+  s += std::string("Pivot      ") + "  " + price_text(pivot) + "\n";
+  s += std::string(L("Support    ", "Soporte    ")) + "  " + price_text(std::min(f.bb_low, f.q.low)) + "\n```\n\n";
+  s += "### " + std::string(L("Bottom line", "Conclusión")) + "\n\n";
+  s += i.short_name + (above50 ? L(" keeps an upward bias while it holds ", " mantiene un sesgo alcista mientras respete ")
+                               : L(" needs to reclaim ", " necesita recuperar ")) +
+       price_text(f.sma50) + L("; volatility argues for sizing positions with care.",
+                               "; la volatilidad aconseja dimensionar las posiciones con cuidado.") + "\n";
+  return s;
+}
+
+std::string comparison_answer(const std::vector<Facts> &fs, const Lang &L, const json &corr) {
+  std::string s = "## " + std::string(L("Comparison: ", "Comparativa: "));
+  for (size_t i = 0; i < fs.size(); ++i) s += (i ? " vs " : "") + fs[i].inst->symbol;
+  s += "\n\n";
+  s += table_row({L("Symbol", "Símbolo"), L("Price", "Precio"), L("Day", "Día"), "1M", "3M", L("Volatility", "Volatilidad")}) +
+       "|---|---|---|---|---|---|\n";
+  for (const auto &f : fs)
+    s += table_row({f.inst->symbol, price_text(f.q.price), pct_text(f.q.change_pct), pct_text(f.ret1m), pct_text(f.ret3m),
+                    fmt("%.1f", f.vol_ann * 100) + "%"});
+  auto best = std::max_element(fs.begin(), fs.end(), [](auto &a, auto &b) { return a.ret3m < b.ret3m; });
+  auto worst = std::min_element(fs.begin(), fs.end(), [](auto &a, auto &b) { return a.ret3m < b.ret3m; });
+  auto calm = std::min_element(fs.begin(), fs.end(), [](auto &a, auto &b) { return a.vol_ann < b.vol_ann; });
+  s += "\n### " + std::string(L("Key points", "Puntos clave")) + "\n\n";
+  s += std::string("- ") + L("Leader over three months: **", "Líder a tres meses: **") + best->inst->symbol + "** (" + pct_text(best->ret3m) + ").\n";
+  s += std::string("- ") + L("Laggard: **", "Rezagado: **") + worst->inst->symbol + "** (" + pct_text(worst->ret3m) + ").\n";
+  s += std::string("- ") + L("Lowest volatility: **", "Menor volatilidad: **") + calm->inst->symbol + "** (" + fmt("%.1f", calm->vol_ann * 100) + "%).\n";
+  if (!corr.is_null()) {
+    s += "\n### " + std::string(L("Correlation", "Correlación")) + "\n\n```text\n";
+    for (size_t i = 0; i < fs.size(); ++i) {
+      char line[256];
+      std::snprintf(line, sizeof line, "%-10s", fs[i].inst->symbol.c_str());
+      s += line;
+      for (size_t j = 0; j < fs.size(); ++j) s += fmt("%+6.2f", corr["matrix"][i][j].get<double>());
+      s += "\n";
+    }
+    s += "```\n";
+  }
+  s += "\n### " + std::string(L("Bottom line", "Conclusión")) + "\n\n" +
+       L("Momentum favours ", "El impulso favorece a ") + best->inst->symbol +
+       L(", while ", ", mientras que ") + calm->inst->symbol +
+       L(" offers the steadier ride.", " ofrece un recorrido más estable.") + "\n";
+  return s;
+}
+
+std::string overview_answer(const std::vector<Facts> &fs, const Lang &L, bool macro) {
+  std::string s = "## " + std::string(macro ? L("Macro backdrop", "Contexto macro") : L("Market overview", "Resumen de mercado")) + "\n\n";
+  int up = 0;
+  for (const auto &f : fs) up += f.q.change_pct >= 0;
+  s += std::to_string(up) + L(" of ", " de ") + std::to_string(fs.size()) +
+       L(" benchmarks are higher on the day.", " referencias suben en el día.") + "\n\n";
+  s += table_row({L("Benchmark", "Referencia"), L("Price", "Precio"), L("Day", "Día"), "1M"}) + "|---|---|---|---|\n";
+  for (const auto &f : fs)
+    s += table_row({f.inst->short_name + " (" + f.inst->symbol + ")", price_text(f.q.price), pct_text(f.q.change_pct), pct_text(f.ret1m)});
+  s += "\n### " + std::string(L("Key points", "Puntos clave")) + "\n\n";
+  const auto &spy = fs[0], &iwm = fs[std::min<size_t>(3, fs.size() - 1)];
+  s += std::string("- ") + L("Breadth: small caps ", "Amplitud: las pequeñas compañías ") +
+       L(iwm.ret1m > spy.ret1m ? "lead" : "lag", iwm.ret1m > spy.ret1m ? "lideran" : "se quedan atrás") +
+       L(" large caps over the month.", " frente a las grandes en el mes.") + "\n";
+  s += std::string("- ") + L("Risk appetite: bitcoin moves ", "Apetito por el riesgo: bitcoin se mueve ") + pct_text(fs.back().q.change_pct) + L(" today.", " hoy.") + "\n";
+  if (macro)
+    s += std::string("- ") + L("Rates: the next central-bank decision and inflation data set the tone for duration.",
+                               "Tipos: la próxima decisión del banco central y los datos de inflación marcan el tono.") + "\n";
+  s += "\n```text\n";
+  for (const auto &f : fs) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%-8s %s\n", f.inst->symbol.c_str(), pct_text(f.q.change_pct).c_str());
+    s += line;
+  }
+  s += "```\n\n### " + std::string(L("Bottom line", "Conclusión")) + "\n\n" +
+       (up * 2 >= static_cast<int>(fs.size()) ? L("A constructive tape; stay selective.", "Un mercado constructivo; conviene ser selectivo.")
+                                             : L("A defensive tape; keep risk tight.", "Un mercado defensivo; conviene controlar el riesgo.")) + "\n";
+  return s;
+}
+
+}  // namespace
+
+ParsedQuestion parse_question(const std::string &content) {
+  ParsedQuestion p;
+  static const std::regex item(R"(([^\s(),\[\]]+) \((STOCK|CRYPTO|FOREX|COMMODITY)\))");
+  std::string rest = content;
+  // Leading bracket lines: context and compare prefixes.
+  for (;;) {
+    auto t = rest.find_first_not_of(" \t\r\n");
+    if (t == std::string::npos || rest.compare(t, 1, "[") != 0) break;
+    auto close = rest.find(']', t);
+    if (close == std::string::npos) break;
+    std::string tag = rest.substr(t + 1, close - t - 1);
+    bool ctx = tag.rfind("Context:", 0) == 0, cmp = tag.rfind("Compare assets:", 0) == 0;
+    if (!ctx && !cmp) break;
+    p.compare = p.compare || cmp;
+    for (std::sregex_iterator it(tag.begin(), tag.end(), item), end; it != end; ++it)
+      p.context_symbols.push_back((*it)[1]);
+    rest = rest.substr(close + 1);
+  }
+  // Trailing persona line.
+  auto pos = rest.rfind("[Persona:");
+  if (pos != std::string::npos && rest.find(']', pos) != std::string::npos) {
+    p.persona = persona_from_line(rest.substr(pos, rest.find(']', pos) - pos));
+    rest = rest.substr(0, pos);
+  }
+  p.text = trim(rest);
+  return p;
+}
+
+std::vector<const Instrument *> find_instruments(const MarketModel &market, const std::string &text) {
+  std::vector<std::pair<size_t, const Instrument *>> found;
+  static const std::regex token(R"((\$?\^?[A-Za-z0-9]+(?:[.\-=/][A-Za-z0-9]+)?(?:=[XFxf])?))");
+  for (std::sregex_iterator it(text.begin(), text.end(), token), end; it != end; ++it) {
+    std::string t = (*it)[1];
+    bool dollar = t[0] == '$';
+    std::string bare = dollar ? t.substr(1) : t;
+    bool all_upper = std::none_of(bare.begin(), bare.end(), [](unsigned char c) { return std::islower(c); });
+    bool has_alpha = std::any_of(bare.begin(), bare.end(), [](unsigned char c) { return std::isalpha(c); });
+    bool has_digit = std::any_of(bare.begin(), bare.end(), [](unsigned char c) { return std::isdigit(c); });
+    if (!has_alpha && !(has_digit && bare.find('.') != std::string::npos)) continue;
+    if (!dollar) {
+      if (all_upper) {
+        if (bare.size() < 2 || stop_tokens().count(bare)) continue;
+      } else {
+        if (bare.size() < 4 || stop_lower().count(lower(bare))) continue;
+      }
+    }
+    if (const auto *inst = market.find(bare)) found.emplace_back(it->position(), inst);
+  }
+  auto low = lower(text);
+  for (const auto &inst : market.universe()) {
+    for (const auto &kw : inst.keywords) {
+      for (size_t at = low.find(kw); at != std::string::npos; at = low.find(kw, at + 1)) {
+        bool left = at == 0 || !std::isalnum(static_cast<unsigned char>(low[at - 1]));
+        size_t e = at + kw.size();
+        bool right = e >= low.size() || !std::isalnum(static_cast<unsigned char>(low[e])) ||
+                     (low[e] == 's' && (e + 1 >= low.size() || !std::isalnum(static_cast<unsigned char>(low[e + 1]))));
+        if (left && right) { found.emplace_back(at, &inst); break; }
+      }
+    }
+  }
+  std::stable_sort(found.begin(), found.end(), [](auto &a, auto &b) { return a.first < b.first; });
+  std::vector<const Instrument *> out;
+  for (auto &[_, inst] : found)
+    if (std::find(out.begin(), out.end(), inst) == out.end()) out.push_back(inst);
+  return out;
+}
+
+Answer compose_answer(const MarketModel &market, const ChatRequest &req, int64_t now) {
+  Answer a;
+  Lang L{req.locale == "es"};
+  Stream out(a);
+
+  std::string last_user;
+  for (auto it = req.messages.rbegin(); it != req.messages.rend(); ++it)
+    if (it->role == "user") { last_user = it->content; break; }
+  auto parsed = parse_question(last_user);
+  a.question = parsed.text.empty() ? trim(last_user) : parsed.text;
+  std::string persona = !req.persona.empty() ? req.persona : parsed.persona;
+
+  std::vector<const Instrument *> insts;
+  auto add = [&](const Instrument *i) {
+    if (i && insts.size() < 6 && std::find(insts.begin(), insts.end(), i) == insts.end()) insts.push_back(i);
+  };
+  for (const auto &s : parsed.context_symbols) add(market.find(s));
+  for (auto *i : find_instruments(market, parsed.text)) add(i);
+  if (insts.empty()) {
+    // Follow-up questions ("and its technicals?") keep the instruments of earlier turns.
+    for (auto it = req.messages.rbegin(); it != req.messages.rend() && insts.empty(); ++it)
+      if (it->role == "user" && &*it != &req.messages.back())
+        for (auto *i : find_instruments(market, parse_question(it->content).text)) add(i);
+  }
+
+  Intent in = read_intent(a.question, req.force_agent, insts.size(), parsed.compare);
+  bool deep = req.deep_research;
+  bool fast = !deep && req.mode == "fast";
+  uint64_t seed = crypto::hash64(0x5eed, a.question);
+
+  if (deep) {
+    json plan = json::array();
+    plan.push_back(L("Collect prices and history", "Reunir precios e histórico"));
+    plan.push_back(L("Read technical and fundamental signals", "Leer señales técnicas y fundamentales"));
+    plan.push_back(L("Scan news and catalysts", "Revisar noticias y catalizadores"));
+    plan.push_back(L("Weigh risks and write the report", "Ponderar riesgos y redactar el informe"));
+    out.tool("research_plan", L("Planning the research", "Planificando la investigación"), {{"query", a.question}},
+             {{"steps", plan}});
+    out.tool("web_search", L("Searching the web", "Buscando en la web"), {{"query", a.question}},
+             {{"results", 8}, {"query", a.question}});
+  }
+  if (!req.attachment_ids.empty())
+    out.tool("read_attachments", L("Reading attachments", "Leyendo adjuntos"), {{"attachmentIds", req.attachment_ids}},
+             {{"documents", req.attachment_ids.size()}, {"status", "READY"}});
+
+  std::vector<Facts> facts;
+  json chart = nullptr;
+  json news;
+  if (in.overview || (insts.empty() && !in.portfolio)) {
+    for (const char *s : {"SPY", "QQQ", "DIA", "IWM", "BTC-USD"}) facts.push_back(facts_for(market, *market.find(s), now, seed));
+    json rows = json::array();
+    for (const auto &f : facts) rows.push_back(price_output(f));
+    out.tool("get_market_overview", L("Reading the market overview", "Leyendo el resumen de mercado"),
+             {{"symbols", {"SPY", "QQQ", "DIA", "IWM", "BTC-USD"}}}, {{"benchmarks", rows}});
+    if (in.macro)
+      out.tool("get_economic_calendar", L("Checking the economic calendar", "Consultando el calendario económico"),
+               {{"days", 7}}, {{"events", {{{"event", "FOMC rate decision"}, {"importance", "high"}},
+                                           {{"event", "CPI (YoY)"}, {"importance", "high"}}}}});
+    out.text(overview_answer(facts, L, in.macro));
+    chart = comparison_chart(std::vector<Facts>(facts.begin(), facts.end() - 1));
+  } else if (insts.empty()) {
+    out.tool("get_portfolio_guidelines", L("Reviewing allocation rules", "Revisando reglas de asignación"), json::object(),
+             {{"rules", {"diversify across sectors", "size by volatility", "rebalance quarterly"}}});
+    out.text(std::string("## ") + L("Portfolio construction", "Construcción de cartera") + "\n\n" +
+             L("Name the holdings you want reviewed and I'll size them by volatility and correlation.\n\n",
+               "Indica las posiciones que quieres revisar y las dimensionaré por volatilidad y correlación.\n\n") +
+             "- " + L("Diversify across sectors and asset classes.", "Diversifica entre sectores y clases de activo.") + "\n- " +
+             L("Size each position by its volatility.", "Dimensiona cada posición según su volatilidad.") + "\n- " +
+             L("Rebalance on a fixed schedule.", "Reequilibra con un calendario fijo.") + "\n\n```text\n" +
+             L("weight_i = (1 / vol_i) / sum(1 / vol_j)", "peso_i = (1 / vol_i) / suma(1 / vol_j)") + "\n```\n");
+  } else {
+    for (auto *i : insts) facts.push_back(facts_for(market, *i, now, seed));
+    json price_args = insts.size() == 1 ? json{{"symbol", insts[0]->symbol}} : json{{"symbols", json::array()}};
+    if (insts.size() > 1)
+      for (auto *i : insts) price_args["symbols"].push_back(i->symbol);
+    for (const auto &f : facts)
+      out.tool("get_realtime_price", L("Fetching price · ", "Obteniendo precio · ") + f.inst->symbol,
+               {{"symbol", f.inst->symbol}}, price_output(f));
+    if (!fast || in.technical) {
+      out.tool("get_price_history", L("Loading price history", "Cargando histórico de precios"),
+               json{{"symbols", price_args.value("symbols", json::array({insts[0]->symbol}))}, {"interval", "1d"}, {"bars", 180}},
+               {{"bars", facts[0].bars.size()}, {"from", facts[0].bars.front().date}, {"to", facts[0].bars.back().date}});
+    }
+    if (in.technical || deep || (!fast && insts.size() == 1))
+      for (const auto &f : facts)
+        out.tool("get_technical_indicators", L("Computing technicals · ", "Calculando técnicos · ") + f.inst->symbol,
+                 {{"symbol", f.inst->symbol}, {"indicators", {"rsi", "sma", "macd", "bbands"}}}, technical_output(f));
+    if (in.fundamentals || deep || (!fast && insts.size() == 1 && persona == "analyst"))
+      for (const auto &f : facts)
+        if (f.has_fundamentals)
+          out.tool("get_fundamentals", L("Reading fundamentals · ", "Leyendo fundamentales · ") + f.inst->symbol,
+                   {{"symbol", f.inst->symbol}}, fundamentals_output(f));
+    if (in.insider && facts[0].has_fundamentals)
+      out.tool("get_insider_trades", L("Checking insider trades · ", "Revisando operaciones de directivos · ") + insts[0]->symbol,
+               {{"symbol", insts[0]->symbol}, {"days", 90}}, {{"buys", 2}, {"sells", 5}, {"netShares", -120000}});
+    if (in.sec && facts[0].has_fundamentals)
+      out.tool("get_sec_filings", L("Reading filings · ", "Leyendo informes regulatorios · ") + insts[0]->symbol,
+               {{"symbol", insts[0]->symbol}, {"forms", {"10-K", "10-Q", "8-K"}}}, {{"latest", "10-Q"}, {"count", 3}});
+    if (in.news || deep || (!fast && insts.size() == 1)) {
+      news = news_items(facts[0], L, seed);
+      out.tool("get_news", L("Scanning news · ", "Revisando noticias · ") + insts[0]->symbol,
+               {{"symbol", insts[0]->symbol}, {"limit", 3}}, {{"articles", news}});
+    }
+    json corr = nullptr;
+    if (facts.size() > 1) {
+      json syms = json::array();
+      for (auto *i : insts) syms.push_back(i->symbol);
+      out.tool("compare_assets", L("Comparing assets", "Comparando activos"), {{"symbols", syms}}, asset_comparison(facts)["rows"]);
+      if (in.correlation || facts.size() >= 3 || deep) {
+        corr = correlation_chart(facts, 90);
+        out.tool("get_correlation_matrix", L("Computing correlations", "Calculando correlaciones"),
+                 {{"symbols", syms}, {"periodDays", 90}}, {{"matrix", corr["matrix"]}});
+      }
+      std::string text = comparison_answer(facts, L, corr);
+      if (deep) text = "# " + std::string(L("Research report", "Informe de investigación")) + "\n\n" + text;
+      out.text(text);
+      json charts = json::array({comparison_chart(facts), asset_comparison(facts)});
+      if (!corr.is_null()) charts.push_back(corr);
+      chart = {{"charts", charts}};
+    } else {
+      std::string text = single_answer(facts[0], in, persona, L, news, deep);
+      if (deep) {
+        text = "# " + std::string(L("Research report: ", "Informe de investigación: ")) + insts[0]->short_name + "\n\n### " +
+               L("Executive summary", "Resumen ejecutivo") + "\n\n" +
+               L("This report combines price action, technical signals, fundamentals and recent news.",
+                 "Este informe combina la evolución del precio, las señales técnicas, los fundamentales y las noticias recientes.") +
+               "\n\n" + text + "\n### " + L("Risks", "Riesgos") + "\n\n- " +
+               L("A break below support would invalidate the setup.", "Una ruptura del soporte invalidaría el escenario.") + "\n- " +
+               L("Event risk around earnings and macro data.", "Riesgo de eventos en resultados y datos macro.") + "\n";
+        chart = {{"charts", {price_chart(facts[0], true), correlation_chart({facts[0], facts_for(market, *market.find("SPY"), now, seed)}, 90)}}};
+      } else {
+        chart = price_chart(facts[0], in.technical);
+      }
+      out.text(text);
+    }
+  }
+  if (deep)
+    out.tool("synthesize_report", L("Writing the report", "Redactando el informe"), {{"sections", 5}}, {{"status", "ok"}});
+
+  // Sources: news first, then the instrument pages used.
+  for (const auto &n : news) a.sources.push_back({{"url", n["url"]}, {"title", n["title"]}});
+  for (const auto &f : facts)
+    a.sources.push_back({{"url", "https://markets.veko.example/quote/" + f.inst->symbol},
+                         {"title", f.inst->short_name + L(" quote and history", ": cotización e histórico")}});
+  if (a.sources.size() > 8) a.sources = json(std::vector<json>(a.sources.begin(), a.sources.begin() + 8));
+
+  std::string lead = insts.empty() ? "SPY" : insts[0]->symbol;
+  if (insts.size() > 1)
+    a.suggestions = {L("Which of these has the better risk-adjusted return?", "¿Cuál tiene mejor rentabilidad ajustada al riesgo?"),
+                     std::string(L("Show technical levels for ", "Muestra niveles técnicos de ")) + lead,
+                     L("How correlated are they over one year?", "¿Qué correlación tienen a un año?")};
+  else if (!insts.empty())
+    a.suggestions = {std::string(L("What are the main risks for ", "¿Cuáles son los principales riesgos de ")) + lead + L("?", "?"),
+                     std::string(L("Compare ", "Compara ")) + lead + L(" with its sector peers", " con sus competidores"),
+                     std::string(L("Show ", "Muestra ")) + lead + L(" technical levels", " niveles técnicos")};
+  else
+    a.suggestions = {L("Which sectors are leading this month?", "¿Qué sectores lideran este mes?"),
+                     L("What is on the economic calendar this week?", "¿Qué hay en el calendario económico esta semana?"),
+                     L("How is bitcoin trading today?", "¿Cómo cotiza bitcoin hoy?")};
+  for (auto *i : insts) a.symbols.push_back(i->symbol);
+
+  double confidence = (deep ? 0.82 : fast ? 0.64 : 0.72) + static_cast<double>(seed % 12) / 100.0;
+  a.chart_data = chart;
+  a.metadata = {{"confidence", round2(confidence)},
+                {"followUpSuggestions", a.suggestions},
+                {"mode", deep ? "deep_research" : fast ? "fast" : "deep"},
+                {"agent", in.agent},
+                {"symbols", a.symbols},
+                {"locale", L.es ? "es" : "en"}};
+  if (!persona.empty()) a.metadata["persona"] = persona;
+
+  if (!chart.is_null()) out.event({{"chartData", chart}});
+  out.event({{"type", "sources"}, {"items", a.sources}});
+  out.event({{"structuredMetadata", a.metadata}});
+  out.event({{"type", "suggestions"}, {"items", a.suggestions}});
+  return a;
+}
+
+}  // namespace veko::dev

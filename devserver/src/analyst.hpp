@@ -1,0 +1,58 @@
+#pragma once
+// The scripted research analyst: reads a question, picks tools, and produces the event stream.
+// Deterministic for a given question, seed and time.
+#include <string>
+#include <vector>
+
+#include "context.hpp"
+#include "market.hpp"
+
+namespace veko::dev {
+
+struct ChatMessage {
+  std::string role;  // "user" or "assistant"
+  std::string content;
+};
+
+struct ChatRequest {
+  std::vector<ChatMessage> messages;
+  std::string mode = "deep";  // "deep" or "fast"
+  std::string force_agent;
+  std::string persona;
+  std::string locale = "en";
+  bool deep_research = false;
+  std::vector<std::string> attachment_ids;
+};
+
+struct StreamStep {
+  json event;
+  int pause_units = 0;  // pause after this event, in units of the server's pace
+};
+
+struct Answer {
+  std::vector<StreamStep> steps;  // everything before "done"
+  std::string question;           // the visible question (context and persona lines removed)
+  std::string text;               // full Markdown answer
+  json chart_data;                // null when none
+  json metadata;
+  json sources = json::array();
+  json tool_steps = json::array();  // completed steps, stored with the message
+  std::vector<std::string> suggestions;
+  std::vector<std::string> symbols;
+};
+
+// Splits "[Context: …]" / "[Compare assets: …]" prefixes and the "[Persona: …]" line from a user message.
+struct ParsedQuestion {
+  std::string text;
+  std::vector<std::string> context_symbols;
+  bool compare = false;
+  std::string persona;
+};
+ParsedQuestion parse_question(const std::string &content);
+
+// Instruments named in free text (tickers, $tickers, aliases, company names), in order of appearance.
+std::vector<const Instrument *> find_instruments(const MarketModel &market, const std::string &text);
+
+Answer compose_answer(const MarketModel &market, const ChatRequest &request, int64_t now);
+
+}  // namespace veko::dev

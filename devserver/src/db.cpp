@@ -1,0 +1,230 @@
+#include "db.hpp"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace veko::dev {
+
+std::string Row::text(size_t i) const {
+  const auto &v = values_.at(i);
+  if (auto s = std::get_if<std::string>(&v)) return *s;
+  if (auto n = std::get_if<int64_t>(&v)) return std::to_string(*n);
+  if (auto d = std::get_if<double>(&v)) return std::to_string(*d);
+  return {};
+}
+
+std::optional<std::string> Row::opt_text(size_t i) const {
+  if (is_null(i)) return std::nullopt;
+  return text(i);
+}
+
+int64_t Row::integer(size_t i) const {
+  const auto &v = values_.at(i);
+  if (auto n = std::get_if<int64_t>(&v)) return *n;
+  if (auto d = std::get_if<double>(&v)) return static_cast<int64_t>(*d);
+  if (auto s = std::get_if<std::string>(&v)) return std::stoll(*s);
+  return 0;
+}
+
+double Row::real(size_t i) const {
+  const auto &v = values_.at(i);
+  if (auto d = std::get_if<double>(&v)) return *d;
+  if (auto n = std::get_if<int64_t>(&v)) return static_cast<double>(*n);
+  return 0;
+}
+
+namespace {
+
+// Each entry moves the schema one version forward; never edit a shipped entry, append a new one.
+const char *const kMigrations[] = {
+    R"sql(
+CREATE TABLE users (
+  id TEXT PRIMARY KEY,
+  email TEXT COLLATE NOCASE,
+  name TEXT,
+  password_hash TEXT,
+  role TEXT NOT NULL,
+  provider TEXT,
+  first_run_pending INTEGER NOT NULL DEFAULT 1,
+  created_at TEXT NOT NULL
+);
+CREATE UNIQUE INDEX users_email ON users(email) WHERE email IS NOT NULL AND email <> '';
+CREATE TABLE refresh_tokens (
+  token_hash TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  family_id TEXT NOT NULL,
+  spent INTEGER NOT NULL DEFAULT 0,
+  revoked INTEGER NOT NULL DEFAULT 0,
+  expires_at INTEGER NOT NULL
+);
+CREATE INDEX refresh_tokens_family ON refresh_tokens(family_id);
+CREATE TABLE access_tokens (
+  token_hash TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  family_id TEXT NOT NULL,
+  revoked INTEGER NOT NULL DEFAULT 0,
+  expires_at INTEGER NOT NULL
+);
+CREATE INDEX access_tokens_family ON access_tokens(family_id);
+CREATE TABLE conversations (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  title TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX conversations_user ON conversations(user_id, updated_at);
+CREATE TABLE messages (
+  id TEXT PRIMARY KEY,
+  conversation_id TEXT NOT NULL REFERENCES conversations(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  seq INTEGER NOT NULL,
+  role TEXT NOT NULL,
+  content TEXT NOT NULL,
+  extra TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX messages_conversation ON messages(conversation_id, seq);
+CREATE TABLE feedback (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  conversation_id TEXT NOT NULL REFERENCES conversations(id) ON DELETE CASCADE,
+  message_id TEXT NOT NULL,
+  rating TEXT NOT NULL,
+  category TEXT,
+  comment TEXT,
+  created_at TEXT NOT NULL,
+  PRIMARY KEY (user_id, message_id)
+);
+CREATE TABLE analytics_events (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id TEXT REFERENCES users(id) ON DELETE CASCADE,
+  event TEXT NOT NULL,
+  metadata TEXT,
+  timestamp TEXT,
+  received_at TEXT NOT NULL
+);
+CREATE TABLE analytics_instances (
+  user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  app_instance_id TEXT NOT NULL,
+  platform TEXT,
+  updated_at TEXT NOT NULL
+);
+CREATE TABLE dismissed_announcements (
+  announcement_id TEXT NOT NULL,
+  device_id TEXT NOT NULL,
+  dismissed_at TEXT NOT NULL,
+  PRIMARY KEY (announcement_id, device_id)
+);
+)sql",
+};
+
+}  // namespace
+
+Db::Db(const std::string &path) {
+  if (sqlite3_open_v2(path.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::string err = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    throw std::runtime_error("cannot open database " + path + ": " + err);
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  query("PRAGMA journal_mode=WAL");
+  exec("PRAGMA foreign_keys=ON");
+  exec("PRAGMA synchronous=NORMAL");
+  migrate();
+}
+
+Db::~Db() { sqlite3_close(db_); }
+
+int Db::schema_version() { return static_cast<int>(one("PRAGMA user_version")->integer(0)); }
+
+void Db::migrate() {
+  const int target = static_cast<int>(std::size(kMigrations));
+  int version = schema_version();
+  if (version > target) throw std::runtime_error("database schema is newer than this server");
+  for (; version < target; ++version) {
+    std::lock_guard lock(mutex_);
+    char *err = nullptr;
+    std::string script = std::string("BEGIN;") + kMigrations[version] +
+                         "PRAGMA user_version=" + std::to_string(version + 1) + ";COMMIT;";
+    if (sqlite3_exec(db_, script.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+      std::string msg = err ? err : "unknown";
+      sqlite3_free(err);
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw std::runtime_error("migration " + std::to_string(version + 1) + " failed: " + msg);
+    }
+  }
+}
+
+std::vector<Row> Db::run(const std::string &sql, const std::vector<DbValue> &params,
+                         int64_t *changes) {
+  std::lock_guard lock(mutex_);
+  sqlite3_stmt *stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+    throw std::runtime_error(std::string("prepare failed: ") + sqlite3_errmsg(db_));
+  struct Finalize {
+    sqlite3_stmt *s;
+    ~Finalize() { sqlite3_finalize(s); }
+  } finalize{stmt};
+  for (size_t i = 0; i < params.size(); ++i) {
+    int idx = static_cast<int>(i + 1);
+    const auto &p = params[i];
+    if (std::holds_alternative<std::nullptr_t>(p)) sqlite3_bind_null(stmt, idx);
+    else if (auto n = std::get_if<int64_t>(&p)) sqlite3_bind_int64(stmt, idx, *n);
+    else if (auto d = std::get_if<double>(&p)) sqlite3_bind_double(stmt, idx, *d);
+    else {
+      const auto &s = std::get<std::string>(p);
+      sqlite3_bind_text(stmt, idx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    }
+  }
+  std::vector<Row> rows;
+  for (;;) {
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) throw std::runtime_error(std::string("step failed: ") + sqlite3_errmsg(db_));
+    int n = sqlite3_column_count(stmt);
+    std::vector<DbValue> values;
+    values.reserve(n);
+    for (int c = 0; c < n; ++c) {
+      switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_NULL: values.emplace_back(nullptr); break;
+        case SQLITE_INTEGER: values.emplace_back(static_cast<int64_t>(sqlite3_column_int64(stmt, c))); break;
+        case SQLITE_FLOAT: values.emplace_back(sqlite3_column_double(stmt, c)); break;
+        default: {
+          auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+          values.emplace_back(std::string(t ? t : "", sqlite3_column_bytes(stmt, c)));
+        }
+      }
+    }
+    rows.emplace_back(std::move(values));
+  }
+  if (changes) *changes = sqlite3_changes64(db_);
+  return rows;
+}
+
+std::vector<Row> Db::query(const std::string &sql, const std::vector<DbValue> &params) {
+  return run(sql, params, nullptr);
+}
+
+std::optional<Row> Db::one(const std::string &sql, const std::vector<DbValue> &params) {
+  auto rows = run(sql, params, nullptr);
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+int64_t Db::exec(const std::string &sql, const std::vector<DbValue> &params) {
+  int64_t changes = 0;
+  run(sql, params, &changes);
+  return changes;
+}
+
+void Db::begin() { mutex_.lock(); exec("BEGIN IMMEDIATE"); }
+void Db::commit() { exec("COMMIT"); mutex_.unlock(); }
+void Db::rollback() {
+  try { exec("ROLLBACK"); } catch (...) {}
+  mutex_.unlock();
+}
+
+}  // namespace veko::dev

@@ -1,0 +1,137 @@
+#include "server.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <mutex>
+
+#include "auth.hpp"
+#include "crypto.hpp"
+#include "faults.hpp"
+#include "market.hpp"
+#include "routes.hpp"
+#include "social.hpp"
+
+namespace veko::dev {
+
+json User::to_json() const {
+  json j = {{"id", id}, {"email", email}, {"role", role}, {"createdAt", created_at}};
+  if (name) j["name"] = *name;
+  return j;
+}
+
+int64_t now_seconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+int64_t now_millis() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string iso_from_seconds(int64_t seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+std::string iso_now() {
+  auto ms = now_millis();
+  std::time_t t = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[40];
+  size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  std::snprintf(buf + n, sizeof buf - n, ".%03dZ", static_cast<int>(ms % 1000));
+  return buf;
+}
+
+void Context::log(const std::string &line) const {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  std::cerr << "[devserver] " << line << std::endl;
+}
+
+std::filesystem::path default_data_dir() {
+  if (const char *xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "veko-devserver";
+  if (const char *home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / "veko-devserver";
+  return std::filesystem::temp_directory_path() / "veko-devserver";
+}
+
+DevServer::DevServer(Options options) : ctx_(std::make_unique<Context>()) {
+  crypto::init();
+  if (options.data_dir.empty()) options.data_dir = default_data_dir();
+  std::filesystem::create_directories(options.data_dir);
+  std::filesystem::permissions(options.data_dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+  ctx_->options = options;
+  ctx_->db = std::make_unique<Db>((options.data_dir / "devserver.db").string());
+  std::error_code ec;
+  std::filesystem::permissions(options.data_dir / "devserver.db",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::replace, ec);
+  ctx_->faults = std::make_unique<Faults>();
+  ctx_->market = std::make_unique<MarketModel>(options.seed);
+  ctx_->limiter = std::make_unique<LoginLimiter>(options.login_failures_per_email, options.login_failures_per_address,
+                                                 options.login_window);
+  ctx_->social = std::make_unique<SocialSessions>();
+
+  const int threads = std::max(4, options.threads);
+  server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  server_.set_keep_alive_timeout(5);
+  server_.set_read_timeout(30);
+  server_.set_write_timeout(30);
+  server_.set_payload_max_length(8 * 1024 * 1024);
+  server_.set_tcp_nodelay(true);
+  install_cors(server_);
+  server_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
+    if (res.body.empty()) res.set_content(error_body(res.status, "").dump(), "application/json; charset=utf-8");
+    return httplib::Server::HandlerResponse::Handled;
+  }));
+  if (!options.quiet) {
+    auto *ctx = ctx_.get();
+    // Method, path and status only: queries, headers and bodies may carry secrets.
+    server_.set_logger([ctx](const httplib::Request &req, const httplib::Response &res) {
+      ctx->log(req.method + " " + req.path + " " + std::to_string(res.status));
+    });
+  }
+
+  Api api(server_, *ctx_);
+  register_app_routes(api);
+  register_auth_routes(api);
+  register_social_routes(api);
+  register_conversation_routes(api);
+  register_chat_routes(api);
+  register_dev_routes(api);
+}
+
+DevServer::~DevServer() { stop(); }
+
+int DevServer::bind() {
+  const auto &o = ctx_->options;
+  if (o.port == 0) port_ = server_.bind_to_any_port(o.host);
+  else port_ = server_.bind_to_port(o.host, o.port) ? o.port : -1;
+  if (port_ <= 0) throw std::runtime_error("cannot listen on " + o.host + ":" + std::to_string(o.port));
+  std::string host = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
+  ctx_->base_url = "http://" + host + ":" + std::to_string(port_);
+  return port_;
+}
+
+void DevServer::run() { server_.listen_after_bind(); }
+
+void DevServer::start() {
+  bind();
+  thread_ = std::thread([this] { run(); });
+  for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+void DevServer::stop() {
+  ctx_->stopping = true;
+  server_.stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace veko::dev

@@ -1,0 +1,226 @@
+#include "analyst.hpp"
+#include "support.hpp"
+
+namespace veko::dev::test {
+
+namespace {
+
+json ask(const std::string &content, json extra = json::object()) {
+  extra["messages"] = {{{"role", "user"}, {"content", content}}};
+  return extra;
+}
+
+std::string text_of(const std::vector<json> &events) {
+  std::string text;
+  for (const auto &e : events)
+    if (e.is_object() && e.contains("content")) text += e["content"].get<std::string>();
+  return text;
+}
+
+const json *find_event(const std::vector<json> &events, const char *key) {
+  for (const auto &e : events)
+    if (e.is_object() && e.contains(key)) return &e;
+  return nullptr;
+}
+
+std::vector<std::string> tools(const std::vector<json> &events) {
+  std::vector<std::string> out;
+  for (const auto &e : events)
+    if (e.is_object() && e.contains("toolStep") && e["toolStep"]["status"] == "running") out.push_back(e["toolStep"]["tool"]);
+  return out;
+}
+
+}  // namespace
+
+TEST(Chat, StreamIsFramedAndOrdered) {
+  TestServer s;
+  auto session = s.signup("chat@example.com");
+  auto token = session["accessToken"].get<std::string>();
+  auto conv = s.post("/conversations", json::object(), token).body["id"].get<std::string>();
+
+  auto r = s.post("/chat/stream",
+                  ask("[Context: AAPL (STOCK)]\n\nWhat does the technical picture look like?\n\n[Persona: trader — entry/exit/stop levels, momentum, no thesis essays]",
+                      {{"conversationId", conv}, {"mode", "deep"}, {"locale", "en"}, {"useTools", true}}),
+                  token);
+  ASSERT_EQ(r.status, 200) << r.raw;
+  EXPECT_EQ(r.header("Content-Type").rfind("text/event-stream", 0), 0u);
+  auto events = sse_events(r.raw);
+  ASSERT_GE(events.size(), 10u);
+
+  // Ends with done, then [DONE]; tool steps come before text; each step runs before it completes.
+  EXPECT_EQ(events.back(), "[DONE]");
+  const auto &done = events[events.size() - 2];
+  ASSERT_TRUE(done.value("done", false));
+  EXPECT_EQ(done["conversationId"], conv);
+  size_t first_text = 0, last_tool = 0;
+  std::map<std::string, std::string> state;
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (!events[i].is_object()) continue;
+    if (events[i].contains("content") && !first_text) first_text = i;
+    if (events[i].contains("toolStep")) {
+      last_tool = i;
+      const auto &step = events[i]["toolStep"];
+      auto &prev = state[step["toolCallId"]];
+      EXPECT_EQ(prev, step["status"] == "running" ? "" : "running") << step;
+      prev = step["status"];
+      if (step["status"] == "completed") EXPECT_TRUE(step["output_preview"].is_string());
+    }
+  }
+  EXPECT_LT(last_tool, first_text);
+  for (const auto &[id, status] : state) EXPECT_EQ(status, "completed") << id;
+
+  auto text = text_of(events);
+  for (const char *part : {"## Apple Inc. (AAPL)", "|---|", "\n- ", "```text", "Trade plan"}) EXPECT_NE(text.find(part), std::string::npos) << part;
+  auto chart = find_event(events, "chartData");
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ((*chart)["chartData"]["symbol"], "AAPL");
+  EXPECT_FALSE((*chart)["chartData"]["bars"].empty());
+  EXPECT_EQ((*chart)["chartData"]["indicators"].size(), 3u);  // technical question: sma, bbands, macd
+  auto meta = find_event(events, "structuredMetadata");
+  ASSERT_NE(meta, nullptr);
+  double confidence = (*meta)["structuredMetadata"]["confidence"];
+  EXPECT_TRUE(confidence > 0 && confidence <= 1);
+  EXPECT_EQ((*meta)["structuredMetadata"]["followUpSuggestions"].size(), 3u);
+  bool sources = false, suggestions = false;
+  for (const auto &e : events) {
+    if (!e.is_object() || !e.contains("type")) continue;
+    if (e["type"] == "sources") sources = !e["items"].empty() && e["items"][0]["url"].is_string();
+    if (e["type"] == "suggestions") suggestions = e["items"].size() == 3;
+  }
+  EXPECT_TRUE(sources);
+  EXPECT_TRUE(suggestions);
+
+  // The turn is stored: the visible question, then the answer under the streamed message id.
+  auto stored = s.get("/conversations/" + conv, token);
+  ASSERT_EQ(stored.body["messages"].size(), 2u);
+  EXPECT_EQ(stored.body["messages"][0]["role"], "USER");
+  EXPECT_EQ(stored.body["messages"][0]["content"], "What does the technical picture look like?");
+  EXPECT_EQ(stored.body["messages"][1]["id"], done["messageId"]);
+  EXPECT_EQ(stored.body["messages"][1]["content"], text);
+  EXPECT_EQ(stored.body["messages"][1]["chartData"]["symbol"], "AAPL");
+  EXPECT_EQ(stored.body["title"], "What does the technical picture look like?");
+}
+
+TEST(Chat, AnswersInSpanish) {
+  TestServer s;
+  auto token = s.signup("es@example.com")["accessToken"].get<std::string>();
+  auto events = sse_events(s.post("/chat/stream", ask("¿Cómo ves bitcoin hoy?", {{"locale", "es"}}), token).raw);
+  auto text = text_of(events);
+  for (const char *part : {"## Bitcoin (BTC-USD)", "Puntos clave", "Conclusión", "cotiza a"}) EXPECT_NE(text.find(part), std::string::npos) << part;
+  EXPECT_EQ(text.find("Key points"), std::string::npos);
+  auto step = find_event(events, "toolStep");
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ((*step)["toolStep"]["displayName"], "Obteniendo precio · BTC-USD");
+  EXPECT_EQ((*find_event(events, "structuredMetadata"))["structuredMetadata"]["locale"], "es");
+}
+
+TEST(Chat, ComparisonCarriesEveryMultiChartForm) {
+  TestServer s;
+  auto token = s.signup("cmp@example.com")["accessToken"].get<std::string>();
+  auto events = sse_events(s.post("/chat/stream", ask("Compare NVDA vs AMD and INTC"), token).raw);
+  auto chart = find_event(events, "chartData");
+  ASSERT_NE(chart, nullptr);
+  const auto &charts = (*chart)["chartData"]["charts"];
+  ASSERT_EQ(charts.size(), 3u);
+  EXPECT_EQ(charts[0]["type"], "comparison");
+  EXPECT_EQ(charts[1]["type"], "asset_comparison");
+  EXPECT_EQ(charts[1]["rows"].size(), 3u);
+  const auto &m = charts[2];
+  EXPECT_EQ(m["type"], "correlation_matrix");
+  ASSERT_EQ(m["matrix"].size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(m["matrix"][i].size(), 3u);
+    EXPECT_EQ(m["matrix"][i][i], 1.0);
+    for (size_t j = 0; j < 3; ++j) EXPECT_EQ(m["matrix"][i][j], m["matrix"][j][i]);
+  }
+  auto used = tools(events);
+  EXPECT_NE(std::find(used.begin(), used.end(), "compare_assets"), used.end());
+}
+
+TEST(Chat, ModesAgentsAndDeepResearch) {
+  TestServer s;
+  auto token = s.signup("modes@example.com")["accessToken"].get<std::string>();
+  auto fast = sse_events(s.post("/chat/stream", ask("How is MSFT?", {{"mode", "fast"}}), token).raw);
+  auto deep = sse_events(s.post("/chat/stream", ask("How is MSFT?", {{"mode", "deep"}}), token).raw);
+  EXPECT_LT(tools(fast).size(), tools(deep).size());
+
+  auto forced = sse_events(s.post("/chat/stream", ask("How is MSFT?", {{"forceAgent", "technical_analysis"}}), token).raw);
+  EXPECT_EQ((*find_event(forced, "structuredMetadata"))["structuredMetadata"]["agent"], "technical_analysis");
+  EXPECT_TRUE((*find_event(forced, "chartData"))["chartData"].contains("indicators"));
+
+  auto overview = sse_events(s.post("/chat/stream", ask("What's going on in the market?"), token).raw);
+  EXPECT_EQ(tools(overview).front(), "get_market_overview");
+
+  auto r = s.post("/chat/deep-research", {{"query", "[Context: TSLA (STOCK)]\n\nIs Tesla a buy?"}, {"locale", "en"}}, token);
+  ASSERT_EQ(r.status, 200) << r.raw;
+  auto research = sse_events(r.raw);
+  auto used = tools(research);
+  EXPECT_EQ(used.front(), "research_plan");
+  EXPECT_EQ(used.back(), "synthesize_report");
+  EXPECT_GT(used.size(), tools(deep).size());
+  EXPECT_EQ((*find_event(research, "structuredMetadata"))["structuredMetadata"]["mode"], "deep_research");
+  EXPECT_NE(text_of(research).find("# Research report: Tesla"), std::string::npos);
+  EXPECT_TRUE(research[research.size() - 2].value("done", false));
+}
+
+TEST(Chat, RejectsMalformedRequests) {
+  TestServer s;
+  auto token = s.signup("bad@example.com")["accessToken"].get<std::string>();
+  const json bodies[] = {
+      json::object(),
+      {{"messages", json::array()}},
+      {{"messages", {{{"role", "assistant"}, {"content", "hi"}}}}},
+      {{"messages", {{{"role", "system"}, {"content", "hi"}}}}},
+      {{"messages", {{{"role", "user"}, {"content", ""}}}}},
+  };
+  for (const auto &b : bodies) {
+    auto r = s.post("/chat/stream", b, token);
+    EXPECT_EQ(r.status, 400) << b;
+    EXPECT_TRUE(r.body.contains("message")) << r.raw;
+  }
+  EXPECT_EQ(s.post("/chat/stream", ask("hi")).status, 401);
+  EXPECT_EQ(s.post("/chat/deep-research", {{"locale", "en"}}, token).status, 400);
+}
+
+TEST(Analyst, FindsInstrumentsInText) {
+  MarketModel m(7);
+  struct Case { const char *text; std::vector<std::string> symbols; };
+  const Case cases[] = {
+      {"How is $T doing after earnings?", {"T"}},
+      {"bitcoin and gold this week", {"BTC-USD", "GC=F"}},
+      {"What about 0700.HK and BRK.B?", {"0700.HK", "BRK.B"}},
+      {"compare apple with microsoft", {"AAPL", "MSFT"}},
+      {"EUR/USD outlook", {"EURUSD=X"}},
+      {"Is NVDA overbought? What's the RSI?", {"NVDA"}},
+      {"I think AI is great for the US economy", {}},
+      {"what does the cost of living mean for stocks", {}},
+      {"¿Qué opinas de Santander y Telefónica?", {"SAN.MC", "TEF.MC"}},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> got;
+    for (auto *i : find_instruments(m, c.text)) got.push_back(i->symbol);
+    EXPECT_EQ(got, c.symbols) << c.text;
+  }
+}
+
+TEST(Analyst, ParsesContextCompareAndPersonaLines) {
+  auto p = parse_question("[Compare assets: AAPL (STOCK) and BTC-USD (CRYPTO)]\n\nWhich is riskier?\n\n[Persona: PM — risk-adjusted, position-sizing, correlation-aware]");
+  EXPECT_TRUE(p.compare);
+  EXPECT_EQ(p.context_symbols, (std::vector<std::string>{"AAPL", "BTC-USD"}));
+  EXPECT_EQ(p.text, "Which is riskier?");
+  EXPECT_EQ(p.persona, "pm");
+  auto plain = parse_question("[not a prefix] keep me");
+  EXPECT_EQ(plain.text, "[not a prefix] keep me");
+  EXPECT_TRUE(plain.context_symbols.empty());
+}
+
+TEST(Analyst, FollowUpKeepsEarlierInstruments) {
+  MarketModel m(7);
+  ChatRequest req;
+  req.messages = {{"user", "How is AMZN?"}, {"assistant", "…"}, {"user", "and the technicals?"}};
+  auto a = compose_answer(m, req, 1765800000);
+  EXPECT_EQ(a.symbols, (std::vector<std::string>{"AMZN"}));
+  EXPECT_EQ(a.metadata["agent"], "technical_analysis");
+}
+
+}  // namespace veko::dev::test
