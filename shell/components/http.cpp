@@ -97,6 +97,11 @@ json byte_array(std::string_view bytes, int flag) {
   return json(std::move(a));
 }
 
+// A non-negative integer, however the JSON reader typed it.
+bool is_count(const json& v) {
+  return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0);
+}
+
 struct Once {
   CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
 };
@@ -326,7 +331,8 @@ void HttpComponent::invoke(Invocation inv) {
     inv.respond(std::move(r));
     return;
   }
-  if (!args.is_object() || !args.contains("rid") || !args["rid"].is_number_unsigned()) {
+  if (!args.is_object() || !args.contains("rid") || !is_count(args["rid"]) ||
+      args["rid"].get<std::uint64_t>() > UINT32_MAX) {
     inv.respond(CommandResult::failure("http." + cmd + ": missing rid"));
     return;
   }
@@ -386,16 +392,16 @@ CommandResult HttpComponent::fetch(const json& args) {
     std::string body;
     body.reserve(c["data"].size());
     for (const auto& b : c["data"]) {
-      if (!b.is_number_unsigned() || b.get<unsigned>() > 255)
+      if (!is_count(b) || b.get<std::uint64_t>() > 255)
         return CommandResult::failure("http.fetch: data must be a byte array");
       body.push_back(static_cast<char>(b.get<unsigned>()));
     }
     t->body = std::move(body);
   }
 
-  if (c.contains("maxRedirections") && c["maxRedirections"].is_number_unsigned())
+  if (c.contains("maxRedirections") && is_count(c["maxRedirections"]))
     t->max_redirects = c["maxRedirections"].get<long>();
-  if (c.contains("connectTimeout") && c["connectTimeout"].is_number_unsigned())
+  if (c.contains("connectTimeout") && is_count(c["connectTimeout"]))
     t->connect_timeout_ms = c["connectTimeout"].get<long>();
   if (c.contains("proxy") && !c["proxy"].is_null())
     return CommandResult::failure("http.fetch: proxy settings are not supported");
@@ -536,7 +542,10 @@ void HttpComponent::run(std::shared_ptr<Transfer> t) {
         t->resume = false;
       }
       if (cancelled) break;
-      if (resume) curl_easy_pause(easy, CURLPAUSE_CONT);
+      if (resume) {
+        curl_easy_pause(easy, CURLPAUSE_CONT);
+        continue;  // drive the resumed transfer before waiting on its socket again
+      }
       curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     curl_multi_remove_handle(multi, easy);

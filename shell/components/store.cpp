@@ -104,7 +104,10 @@ std::optional<json> decrypt_value(const json& v, std::string_view name, const pl
 
 // Reads a required resource id; the bridge sends numbers, anything else is an error.
 std::optional<std::uint32_t> rid_of(const json& args) {
-  if (!args.is_object() || !args.contains("rid") || !args["rid"].is_number_unsigned()) return std::nullopt;
+  if (!args.is_object() || !args.contains("rid")) return std::nullopt;
+  const json& v = args["rid"];
+  if (!v.is_number_unsigned() && !(v.is_number_integer() && v.get<std::int64_t>() >= 0)) return std::nullopt;
+  if (v.get<std::uint64_t>() > UINT32_MAX) return std::nullopt;
   return args["rid"].get<std::uint32_t>();
 }
 
@@ -319,7 +322,7 @@ CommandResult StoreComponent::load(const json& args) {
     if (o.contains("autoSave")) {
       const json& a = o["autoSave"];
       if (a.is_boolean() && !a.get<bool>()) s->auto_save.reset();
-      else if (a.is_number() && a.get<double>() >= 0) s->auto_save = std::chrono::milliseconds(a.get<long long>());
+      else if (a.is_number() && a.get<double>() >= 0) s->auto_save = std::chrono::milliseconds(static_cast<long long>(a.get<double>()));
     }
   }
   remove_stale_temp_files(dir_, s->name);
