@@ -162,9 +162,16 @@ const backendScenarios = {
     const seen = [];
     await context.route(`${API}/**`, async (route) => {
       const url = route.request().url().replace(API, backend);
-      seen.push(`${route.request().method()} ${new URL(url).pathname}`);
       await new Promise((r) => setTimeout(r, 300)); // keep the connecting screen up briefly
-      await route.fulfill({ response: await route.fetch({ url }) });
+      const what = `${route.request().method()} ${new URL(url).pathname}`;
+      try {
+        const response = await route.fetch({ url });
+        seen.push(`${what} ${response.status()}`);
+        await route.fulfill({ response });
+      } catch (e) {
+        seen.push(`${what} failed: ${e.message.split('\n')[0]}`);
+        await route.abort('connectionfailed').catch(() => undefined);
+      }
     });
     const logs = [];
     const page = await context.newPage();
@@ -179,7 +186,7 @@ const backendScenarios = {
     await page.goto(origin);
     await page.waitForSelector('.vk-app[data-screen="connecting"] .vk-connecting-wait', { timeout: 5000 });
     await page.waitForSelector('.vk-app[data-screen="main-shell"]', { timeout: 10000 });
-    assert.ok(seen.some((s) => s.includes('/auth/me')), `the session was checked with the backend: ${seen.join(', ')}`);
+    assert.ok(seen.includes('GET /auth/me 200'), `the backend confirmed the session: ${seen.join(', ')}`);
     assert.match(await page.locator('.vk-guest-banner').innerText(), /Browsing as guest/);
     assert.deepEqual(bootLines(logs).map((l) => l.split(' ')[1]), ['spinner:session-restore', 'main-shell']);
     await context.unroute(`${API}/**`);
