@@ -8,6 +8,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -118,6 +122,36 @@ bool ensure_dir(const std::filesystem::path& dir, std::string* error) {
   return true;
 }
 
+// A locked keyring or a first-run prompt can wait on the user indefinitely; the store would
+// hang behind it. Calls give up after a few seconds and the key file is used instead.
+class Deadline {
+ public:
+  explicit Deadline(std::chrono::milliseconds limit)
+      : cancellable_(g_cancellable_new()), watchdog_([this, limit] {
+          std::unique_lock lock(mu_);
+          if (!cv_.wait_for(lock, limit, [this] { return done_; })) g_cancellable_cancel(cancellable_);
+        }) {}
+  ~Deadline() {
+    {
+      std::lock_guard lock(mu_);
+      done_ = true;
+    }
+    cv_.notify_one();
+    watchdog_.join();
+    g_object_unref(cancellable_);
+  }
+  GCancellable* get() const { return cancellable_; }
+
+ private:
+  GCancellable* cancellable_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread watchdog_;
+};
+
+constexpr std::chrono::milliseconds kSecretServiceLimit{2500};
+
 StoreKey random_key() {
   StoreKey key;
   randombytes_buf(key.data(), key.size());
@@ -157,7 +191,7 @@ std::optional<StoreKey> load_store_key(const std::string& identifier,
   }
 
   GError* err = nullptr;
-  gchar* stored = secret_password_lookup_sync(schema(), nullptr, &err, "application", identifier.c_str(),
+  gchar* stored = secret_password_lookup_sync(schema(), Deadline(kSecretServiceLimit).get(), &err, "application", identifier.c_str(),
                                               "purpose", "store-key", nullptr);
   if (err) {
     std::string why = err->message;
@@ -179,7 +213,7 @@ std::optional<StoreKey> load_store_key(const std::string& identifier,
   StoreKey key = existing ? *existing : random_key();
   std::string b64 = to_base64(key);
   gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Veko Terminal store key",
-                                           b64.c_str(), nullptr, &err, "application", identifier.c_str(),
+                                           b64.c_str(), Deadline(kSecretServiceLimit).get(), &err, "application", identifier.c_str(),
                                            "purpose", "store-key", nullptr);
   sodium_memzero(b64.data(), b64.size());
   if (!ok) {
