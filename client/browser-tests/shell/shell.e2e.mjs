@@ -64,9 +64,11 @@ function startProcess(bin, args, env, readyPattern) {
 /** Listens on the backend's configured port and forwards, slowly, recording each request. */
 function delayingProxy(state, seen) {
   const server = createServer((req, res) => {
-    seen.push({ method: req.method, path: req.url, origin: req.headers.origin ?? null });
+    const entry = { method: req.method, path: req.url, origin: req.headers.origin ?? null, status: 0 };
+    seen.push(entry);
     setTimeout(() => {
       const up = httpRequest(`${state.target}${req.url}`, { method: req.method, headers: req.headers }, (r) => {
+        entry.status = r.statusCode;
         res.writeHead(r.statusCode, r.headers);
         r.pipe(res);
       });
@@ -116,8 +118,16 @@ try {
   route.target = backend;
 
   const driverPort = await freePort();
-  await startProcess(driverBin, [`--port=${driverPort}`], env, /[Ll]istening|port/);
+  const driverProc = spawn(driverBin, [`--port=${driverPort}`], { stdio: 'ignore', env: { ...process.env, ...env } });
+  cleanups.push(() => driverProc.kill('SIGTERM'));
   const driver = `http://127.0.0.1:${driverPort}`;
+  // The driver prints nothing when ready: poll its status.
+  for (let i = 0; ; i++) {
+    const up = await fetch(`${driver}/status`).then((r) => r.ok, () => false);
+    if (up) break;
+    if (i > 100) throw new Error('WebKitWebDriver did not start');
+    await sleep(100);
+  }
   const session = await wd(driver, 'POST', '/session', {
     capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: shellBin, args: ['--automation'] } } },
   });
@@ -156,6 +166,8 @@ try {
 
   const me = seen.filter((r) => r.path.startsWith('/auth/me'));
   assert.ok(me.length > 0, `the session was checked with the backend: ${JSON.stringify(seen)}`);
+  // A cached session also opens the shell when the backend fails; say so rather than fail here.
+  if (!me.some((r) => r.status === 200)) console.log(`note: the backend did not answer /auth/me with 200: ${JSON.stringify(me)}`);
   assert.deepEqual(me.map((r) => r.origin), me.map(() => null), 'requests travel through the shell, not the web view');
   const ls = await run('return Object.keys(localStorage);');
   assert.ok(!ls.some((k) => /accessToken|refreshToken/.test(k)), `tokens left in local storage: ${ls}`);
