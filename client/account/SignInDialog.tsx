@@ -148,10 +148,10 @@ export function SignInDialog() {
     [],
   );
   useEffect(() => {
-    // Closes by itself once a registered session exists.
-    if (open && isAuthenticated && !isGuest) setOpen(false);
+    // Closes by itself once the guest has become a registered user (or signed in as one).
+    if (wasGuest.current && !isGuest && isAuthenticated) setOpen(false);
     wasGuest.current = isGuest;
-  }, [open, isGuest, isAuthenticated]);
+  }, [isGuest, isAuthenticated]);
   useEffect(() => {
     if (!open) return;
     const onKey = (e: KeyboardEvent) => {
