@@ -5,6 +5,7 @@ import { AppConfigStore } from '../core/appConfig/appConfigStore';
 import { AnnouncementPresenter } from '../core/appConfig/AnnouncementPresenter';
 import { BootStore } from '../core/boot/bootStore';
 import { ToastHost } from '../core/toast/ToastHost';
+import { listenForToasts } from '../core/toast/toastStore';
 import { registerOverlay, registerScreens, registerStartupAction, type SignInScreenProps } from '../core/ui/registry';
 import { SignInDialog } from './SignInDialog';
 import { SignInScreen } from './SignInScreen';
@@ -14,6 +15,8 @@ registerScreens({
   welcome: () => createElement(WelcomeScreen, { onChoose: (mode) => BootStore.getState().chooseSignInMode(mode) }),
   signIn: ({ mode }: SignInScreenProps) => createElement(SignInScreen, { mode, key: mode }),
 });
+// Toasts sent before the main shell is drawn (at sign-in) are kept for it.
+listenForToasts();
 registerOverlay('toasts', ToastHost, 900);
 registerOverlay('announcements', AnnouncementPresenter, 800);
 registerOverlay('sign-in-dialog', SignInDialog, 850);

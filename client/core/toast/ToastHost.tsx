@@ -1,17 +1,14 @@
-import { useEffect } from 'react';
 import { useStore } from 'zustand';
 import type { StoreApi } from 'zustand/vanilla';
-import { onAppEvent } from '../events/appEvents';
 import { useTranslate } from '../i18n/useLanguage';
 import { ToastStore, type ToastState } from './toastStore';
 
 const ICONS = { success: '✓', info: 'ℹ', warn: '⚠', error: '⨯' } as const;
 
-/** Listens for "veko:toast" and shows the toasts at the top right, under the title strip. */
+/** Shows the toasts at the top right, under the title strip. */
 export function ToastHost({ store = ToastStore }: { store?: StoreApi<ToastState> }) {
   const toasts = useStore(store, (s) => s.toasts);
   const t = useTranslate();
-  useEffect(() => onAppEvent('veko:toast', (req) => store.getState().push(req)), [store]);
   if (toasts.length === 0) return null;
   return (
     <div className="veko-toasts" style={{ position: 'fixed', top: 36, right: 12, width: 320, zIndex: 1000 }}>

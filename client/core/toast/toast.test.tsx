@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { showToast } from '../events/appEvents';
 import { setLanguageOverride } from '../i18n';
 import { ToastHost } from './ToastHost';
-import { createToastStore } from './toastStore';
+import { createToastStore, listenForToasts } from './toastStore';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -32,6 +32,7 @@ describe('toasts', () => {
 
   it('the host shows toasts sent as events, with a translated close button that dismisses', async () => {
     const store = createToastStore();
+    const stop = listenForToasts(store);
     const el = document.createElement('div');
     const root = createRoot(el);
     await act(async () => root.render(<ToastHost store={store} />));
@@ -43,6 +44,7 @@ describe('toasts', () => {
     await act(async () => close.click());
     expect(el.textContent).toBe('');
     await act(async () => root.unmount());
+    stop();
     store.getState().clear();
   });
 });

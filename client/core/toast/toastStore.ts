@@ -1,6 +1,6 @@
 // Shown toasts: at most three, each expiring after its time to live.
 import { createStore, type StoreApi } from 'zustand/vanilla';
-import type { ToastKind, ToastRequest } from '../events/appEvents';
+import { onAppEvent, type ToastKind, type ToastRequest } from '../events/appEvents';
 
 export interface Toast {
   id: number;
@@ -63,3 +63,8 @@ export function createToastStore(now: () => number = Date.now): StoreApi<ToastSt
 }
 
 export const ToastStore = createToastStore();
+
+/** Collects "veko:toast" requests from start-up on, before any host is drawn. */
+export function listenForToasts(store: StoreApi<ToastState> = ToastStore): () => void {
+  return onAppEvent('veko:toast', (req) => store.getState().push(req));
+}
