@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "analyst.hpp"
 #include "server.hpp"
 
 namespace {
@@ -101,7 +102,7 @@ void BM_ChatStream(benchmark::State &state) {
   const char *questions[] = {"How is AAPL doing?", "Compare NVDA vs AMD", "What's going on in the market?",
                              "Is bitcoin overbought?"};
   std::vector<double> first, per_client_rate;
-  double events_total = 0, wall_total = 0;
+  double events_total = 0, wall_total = 0, failed = 0;
   for (auto _ : state) {
     std::vector<Sample> samples(clients);
     std::vector<std::thread> threads;
@@ -116,6 +117,7 @@ void BM_ChatStream(benchmark::State &state) {
       first.push_back(s.first_ms);
       per_client_rate.push_back(s.events / (s.total_ms / 1000.0));
       events_total += s.events;
+      failed += s.events == 0;
     }
   }
   state.counters["ttfe_p50_ms"] = percentile(first, 0.5);
@@ -123,6 +125,7 @@ void BM_ChatStream(benchmark::State &state) {
   state.counters["client_ev_s_p50"] = percentile(per_client_rate, 0.5);
   state.counters["client_ev_s_p1"] = percentile(per_client_rate, 0.01);  // slowest clients
   state.counters["total_ev_s"] = events_total / wall_total;
+  state.counters["failed"] = failed;
 }
 
 BENCHMARK(BM_ChatStream)
@@ -136,6 +139,16 @@ BENCHMARK(BM_ChatStream)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The analyst's work for one answer, without HTTP or storage.
+void BM_ComposeAnswer(benchmark::State &state) {
+  veko::dev::MarketModel market(7);
+  veko::dev::ChatRequest req;
+  req.messages = {{"user", state.range(0) ? "Compare NVDA vs AMD and INTC" : "How is AAPL doing?"}};
+  auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  for (auto _ : state) benchmark::DoNotOptimize(veko::dev::compose_answer(market, req, now));
+}
+BENCHMARK(BM_ComposeAnswer)->ArgName("compare")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -62,6 +62,11 @@ std::filesystem::path default_data_dir() {
   return std::filesystem::temp_directory_path() / "veko-devserver";
 }
 
+void HttpServer::widen_backlog(int backlog) {
+  // listen() on a listening socket only changes its backlog.
+  if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, backlog);
+}
+
 DevServer::DevServer(Options options) : ctx_(std::make_unique<Context>()) {
   crypto::init();
   if (options.data_dir.empty()) options.data_dir = default_data_dir();
@@ -115,6 +120,7 @@ int DevServer::bind() {
   if (o.port == 0) port_ = server_.bind_to_any_port(o.host);
   else port_ = server_.bind_to_port(o.host, o.port) ? o.port : -1;
   if (port_ <= 0) throw std::runtime_error("cannot listen on " + o.host + ":" + std::to_string(o.port));
+  server_.widen_backlog(512);
   std::string host = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
   ctx_->base_url = "http://" + host + ":" + std::to_string(port_);
   return port_;

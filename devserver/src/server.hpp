@@ -11,6 +11,13 @@ namespace veko::dev {
 
 std::filesystem::path default_data_dir();
 
+// httplib's listen backlog is fixed at 5 in the system library; a larger one keeps
+// bursts of connections (100 streams at once) from waiting on SYN retries.
+class HttpServer : public httplib::Server {
+public:
+  void widen_backlog(int backlog);
+};
+
 class DevServer {
 public:
   explicit DevServer(Options options);
@@ -28,7 +35,7 @@ public:
 
 private:
   std::unique_ptr<Context> ctx_;
-  httplib::Server server_;
+  HttpServer server_;
   std::thread thread_;
   int port_ = 0;
 };
