@@ -1,0 +1,247 @@
+// End-to-end checks of the analyst conversation in Chromium (web mode) against the stand-in
+// backend: a question with two context assets, stopping with Escape, a failed stream with
+// Retry, and tabs that survive a reload. Run: node browser-tests/chat/chat.e2e.mjs
+// Uses VEKO_CLIENT_DIST when set (the build output), otherwise builds into a temporary folder.
+// Needs ${VEKO_BUILD_DIR}/devserver/veko-devserver; skipped without it.
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const clientDir = resolve(here, '../..');
+const repo = resolve(clientDir, '..');
+const CHROMIUM = process.env.VEKO_CHROMIUM ?? '/usr/bin/chromium';
+const API = JSON.parse(await readFile(join(repo, 'config/build.json'), 'utf8')).apiUrl;
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
+const cleanups = [];
+
+async function distDir() {
+  if (process.env.VEKO_CLIENT_DIST && existsSync(join(process.env.VEKO_CLIENT_DIST, 'index.html'))) {
+    return process.env.VEKO_CLIENT_DIST;
+  }
+  const out = await mkdtemp(join(tmpdir(), 'veko-chat-e2e-'));
+  cleanups.push(() => rm(out, { recursive: true, force: true }));
+  const { build } = await import('vite');
+  process.env.VEKO_CLIENT_OUT = out;
+  await build({ configFile: join(clientDir, 'vite.config.ts'), logLevel: 'warn' });
+  return out;
+}
+
+function serve(dir) {
+  const server = createServer(async (req, res) => {
+    const path = new URL(req.url, 'http://x').pathname;
+    const file = resolve(dir, `.${path === '/' ? '/index.html' : path}`);
+    if (!file.startsWith(dir)) return res.writeHead(403).end();
+    try {
+      const body = await readFile(file);
+      res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' }).end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
+}
+
+async function startBackend() {
+  const bin = join(process.env.VEKO_BUILD_DIR ?? join(repo, 'build'), 'devserver/veko-devserver');
+  if (!existsSync(bin)) return null;
+  const data = await mkdtemp(join(tmpdir(), 'veko-chat-devserver-'));
+  cleanups.push(() => rm(data, { recursive: true, force: true }));
+  // Slow enough pacing that a stop lands in the middle of the text.
+  const child = spawn(bin, ['--port', '0', '--data', data, '--fast-hash', '--pace-ms', '40', '--threads', '8', '--quiet'], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  cleanups.push(() => child.kill('SIGTERM'));
+  return new Promise((ok, fail) => {
+    let seen = '';
+    const onData = (chunk) => {
+      seen += chunk;
+      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)\D/.exec(seen);
+      if (m) ok(m[1]);
+    };
+    child.stdout.on('data', onData);
+    child.stderr.on('data', onData);
+    child.on('exit', (code) => fail(new Error(`devserver exited (${code}): ${seen}`)));
+    setTimeout(() => fail(new Error(`devserver did not start: ${seen}`)), 15000);
+  });
+}
+
+/**
+ * A page signed in as a fresh guest; the session is seeded again on every load. The browser
+ * maps the configured backend address to the stand-in's port (no interception, so streams
+ * arrive as they are sent).
+ */
+async function signedInPage(context, backend) {
+  const guest = await (
+    await fetch(`${backend}/auth/guest`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{}' })
+  ).json();
+  const requests = [];
+  // The stand-in's HTTP library compresses event streams when asked, which holds events back.
+  await context.setExtraHTTPHeaders({ 'Accept-Encoding': 'identity' });
+  const page = await context.newPage();
+  page.on('request', (req) => {
+    if (req.url().startsWith(API)) requests.push({ method: req.method(), path: new URL(req.url()).pathname, body: req.postData() });
+  });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.addInitScript((s) => {
+    localStorage.setItem('dovrin:accessToken', s.accessToken);
+    localStorage.setItem('dovrin:refreshToken', s.refreshToken);
+    localStorage.setItem('dovrin:user', JSON.stringify(s.user));
+  }, guest);
+  return { page, requests, errors, guest };
+}
+
+async function open(page, origin) {
+  await page.goto(origin);
+  await page.waitForSelector('[data-testid="chat-panel"]', { timeout: 15000 });
+}
+
+async function dropAsset(page, asset) {
+  await page.evaluate((a) => {
+    const panel = document.querySelector('[data-testid="chat-panel"]');
+    const dt = new DataTransfer();
+    dt.setData('application/veko-asset', JSON.stringify(a));
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      panel.dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true }));
+    }
+  }, asset);
+}
+
+async function ask(page, text) {
+  const box = page.getByRole('textbox', { name: 'Message' });
+  await box.fill(text);
+  await box.press('Enter');
+}
+
+const lastAnswer = (page) => page.locator('[data-testid="assistant-message"]').last();
+const streamBodies = (requests) => requests.filter((r) => r.path === '/chat/stream').map((r) => JSON.parse(r.body));
+
+const scenarios = {
+  async 'a question with two context assets shows tool chips, a table, sources and suggestions'({ page, requests }) {
+    await dropAsset(page, { symbol: 'NVDA', type: 'STOCK', name: 'NVIDIA' });
+    await dropAsset(page, { symbol: 'AMD', type: 'STOCK', name: 'AMD' });
+    const chips = await page.locator('.vc-context-chip').allInnerTexts();
+    assert.deepEqual(chips.map((t) => t.replace('✕', '').trim()), ['NVDA', 'AMD']);
+    await ask(page, 'How is NVDA doing vs AMD?');
+    await page.waitForSelector('[data-testid="tool-chip"]', { timeout: 10000 });
+    await page.waitForSelector('[data-testid="progress-line"]');
+    await page.waitForSelector('[data-testid="assistant-message"][data-streaming="false"]', { timeout: 30000 });
+    const answer = lastAnswer(page);
+    await answer.locator('.md-table table').first().waitFor({ timeout: 5000 });
+    assert.match(await answer.locator('[data-testid="sources"] button').first().innerText(), /^Analyzed \d+ sources?$/);
+    assert.ok((await page.locator('[data-testid="suggestions"] button').count()) > 0, 'follow-up suggestions are offered');
+    const [body] = streamBodies(requests);
+    assert.equal(body.messages.at(-1).content, '[Compare assets: NVDA (STOCK) and AMD (STOCK)]\n\nHow is NVDA doing vs AMD?');
+    assert.ok(body.conversationId, 'the conversation was created first');
+    assert.equal(await page.locator('[data-testid="chat-tab"] .vc-tab-title').first().innerText(), 'How is NVDA doing vs AMD?');
+  },
+
+  async 'Escape stops the answer and keeps the partial text'({ page }) {
+    await ask(page, 'Give me the technical picture for TSLA');
+    const answer = lastAnswer(page);
+    await answer.locator('.vc-markdown').waitFor({ timeout: 15000 });
+    await page.waitForFunction(() => {
+      const m = [...document.querySelectorAll('[data-testid="assistant-message"]')].at(-1);
+      return m?.dataset.streaming === 'true' && (m.querySelector('.vc-markdown')?.textContent ?? '').length > 20;
+    });
+    await page.locator('body').press('Escape');
+    await page.waitForSelector('[data-testid="assistant-message"]:last-child[data-streaming="false"]', { timeout: 5000 }).catch(() => {});
+    assert.equal(await answer.getAttribute('data-streaming'), 'false');
+    await page.waitForTimeout(800); // the reveal finishes what had arrived
+    const kept = await answer.locator('.vc-markdown').innerText();
+    await page.waitForTimeout(800);
+    assert.equal(await answer.locator('.vc-markdown').innerText(), kept, 'nothing arrives after the stop');
+    assert.ok(kept.length > 20);
+    assert.equal(await answer.locator('[data-testid="message-error"]').count(), 0);
+    assert.equal(await page.locator('[data-testid="stop-button"]').count(), 0);
+  },
+
+  async 'a failed stream shows the error with Retry, and Retry asks again'({ page, backend, requests }) {
+    await fetch(`${backend}/__dev/faults`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ path: '/chat/stream', times: 1, breakAfter: 2 }),
+    });
+    await ask(page, 'Price of AAPL?');
+    const error = page.locator('[data-testid="message-error"]');
+    await error.waitFor({ timeout: 30000 });
+    assert.match(await error.innerText(), /^Error: /);
+    const before = streamBodies(requests).length;
+    await error.getByRole('button', { name: 'Retry' }).click();
+    await page.waitForSelector('[data-testid="assistant-message"][data-streaming="false"] .vc-markdown', { timeout: 30000 });
+    assert.equal(await page.locator('[data-testid="message-error"]').count(), 0, 'the failed pair is gone');
+    assert.equal(await page.locator('[data-testid="user-message"]').count(), 1);
+    assert.equal(streamBodies(requests).length, before + 1);
+  },
+
+  async 'tabs and their answers come back after a reload'({ page, origin }) {
+    await ask(page, 'Price of AAPL?');
+    await page.waitForSelector('[data-testid="assistant-message"][data-streaming="false"] .vc-markdown', { timeout: 30000 });
+    await page.getByTestId('new-chat').click();
+    await ask(page, 'Latest news on MSFT');
+    await page.waitForSelector('[data-testid="assistant-message"][data-streaming="false"] .vc-markdown', { timeout: 30000 });
+    await page.waitForTimeout(700); // past the 500 ms save
+    const titles = await page.locator('[data-testid="chat-tab"] .vc-tab-title').allInnerTexts();
+    const answer = await lastAnswer(page).locator('.vc-markdown').innerText();
+    await open(page, origin);
+    assert.deepEqual(await page.locator('[data-testid="chat-tab"] .vc-tab-title').allInnerTexts(), titles);
+    assert.equal(await lastAnswer(page).locator('.vc-markdown').innerText(), answer);
+    assert.equal(await page.locator('[data-testid="chat-tab"][aria-selected="true"] .vc-tab-title').innerText(), 'Latest news on MSFT');
+  },
+};
+
+let failed = 0;
+let browser;
+try {
+  const backend = await startBackend();
+  if (!backend) {
+    console.log('SKIP chat checks: devserver binary not built (set VEKO_BUILD_DIR)');
+  } else {
+    const dir = await distDir();
+    const server = await serve(dir);
+    cleanups.push(() => new Promise((r) => server.close(r)));
+    const origin = `http://127.0.0.1:${server.address().port}/`;
+    const apiHost = new URL(API).host;
+    const backendHost = new URL(backend).host;
+    browser = await chromium.launch({
+      executablePath: CHROMIUM,
+      args: [
+        '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+        '--disable-background-networking', '--disable-component-update', '--disable-sync',
+        `--host-resolver-rules=MAP ${apiHost} ${backendHost}`,
+      ],
+    });
+    for (const [name, run] of Object.entries(scenarios)) {
+      const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1600, height: 1000 } });
+      let page;
+      try {
+        const signedIn = await signedInPage(context, backend);
+        page = signedIn.page;
+        await open(page, origin);
+        await run({ page, requests: signedIn.requests, backend, origin });
+        assert.deepEqual(signedIn.errors, [], 'no page errors');
+        console.log(`ok   ${name}`);
+      } catch (e) {
+        failed++;
+        console.log(`FAIL ${name}\n${e.stack ?? e}`);
+        if (process.env.VEKO_E2E_SHOTS && page) await page.screenshot({ path: join(process.env.VEKO_E2E_SHOTS, `chat-${failed}.png`) });
+      } finally {
+        await context.close();
+      }
+    }
+  }
+} catch (e) {
+  failed++;
+  console.log(`FAIL setup\n${e.stack ?? e}`);
+} finally {
+  await browser?.close();
+  for (const c of cleanups.reverse()) await c();
+}
+process.exit(failed ? 1 : 0);
