@@ -8,6 +8,7 @@ import { checkFile } from '../chatStore';
 import { chatStore } from '../instance';
 import type { ConversationSummary } from '../types';
 import { Composer } from './Composer';
+import { HideIcon, HistoryIcon, PlusIcon, TrashIcon } from './icons';
 import { MessageList, SuggestionChips } from './Messages';
 
 export function conversationAge(iso: string | undefined, now = Date.now()): string {
@@ -46,7 +47,7 @@ function TabStrip() {
         ))}
       </div>
       <button type="button" className="vk-icon-button" title="New chat" aria-label="New chat" onClick={() => chatStore.getState().newTab()} data-testid="new-chat">
-        ＋
+        <PlusIcon />
       </button>
     </div>
   );
@@ -90,7 +91,7 @@ function HistoryList() {
                 aria-label="Delete conversation"
                 onClick={() => void chatStore.getState().removeConversation(c.id)}
               >
-                🗑
+                <TrashIcon />
               </button>
             </li>
           ))}
@@ -169,10 +170,10 @@ export function ChatPanel() {
             aria-pressed={historyOpen}
             onClick={() => chatStore.getState().toggleHistory()}
           >
-            🕘
+            <HistoryIcon />
           </button>
           <button type="button" className="vk-icon-button" title="Hide chat" aria-label="Hide chat" onClick={() => LayoutStore.getState().toggleChat()}>
-            ⇥
+            <HideIcon />
           </button>
         </div>
       </div>

@@ -8,6 +8,7 @@ import { ACCEPT_ATTRIBUTE, checkFile, CONTEXT_LIMIT } from '../chatStore';
 import { slashMenuItems } from '../commands';
 import { chatStore } from '../instance';
 import type { AssetRef, AssetType, Attachment } from '../types';
+import { BoltIcon, ClipIcon, FileIcon, GlobeIcon, ImageIcon, LayersIcon, PlusIcon, SendIcon, WarnIcon } from './icons';
 
 export const ROTATING_PROMPTS = [
   'Ask about AAPL earnings…',
@@ -180,7 +181,7 @@ function AssetPicker({ context, onAdd, onClose }: { context: AssetRef[]; onAdd: 
 }
 
 function AttachmentChip({ a, onRemove }: { a: Attachment; onRemove: () => void }) {
-  const icon = a.status === 'PROCESSING' ? <span className="vc-spinner-inline" /> : a.status === 'FAILED' ? '⚠' : a.mimeType.startsWith('image/') ? '🖼' : '📄';
+  const icon = a.status === 'PROCESSING' ? <span className="vc-spinner-inline" /> : a.status === 'FAILED' ? <WarnIcon /> : a.mimeType.startsWith('image/') ? <ImageIcon /> : <FileIcon />;
   const title = a.status === 'FAILED' ? (a.errorMessage ?? 'Upload failed') : a.pageCount != null ? `${a.filename} — ${a.pageCount} pages` : a.filename;
   return (
     <span className={`vc-chip vc-attachment vc-attachment-${a.status.toLowerCase()}`} title={title} data-testid="attachment-chip">
@@ -356,10 +357,10 @@ export function Composer({ tabId, onFocusChange }: { tabId: string; onFocusChang
           disabled={streaming}
           onClick={() => setPickerOpen(!pickerOpen)}
         >
-          +
+          <PlusIcon />
         </button>
         <button type="button" className="vk-icon-button" title="Attach PDF or image" aria-label="Attach PDF or image" disabled={streaming} onClick={() => files.current?.click()}>
-          📎
+          <ClipIcon />
         </button>
         <input
           ref={files}
@@ -395,7 +396,7 @@ export function Composer({ tabId, onFocusChange }: { tabId: string; onFocusChang
           title={chatMode === 'fast' ? 'Fast mode: quick responses (~15s)' : 'Deep mode: thorough analysis (~60-90s)'}
           onClick={() => chatStore.getState().setChatMode(chatMode === 'fast' ? 'deep' : 'fast')}
         >
-          {chatMode === 'fast' ? '⚡' : '🔬'}
+          {chatMode === 'fast' ? <BoltIcon /> : <LayersIcon />}
           {!narrow && (chatMode === 'fast' ? ' Fast' : ' Deep')}
         </button>
         <button
@@ -410,7 +411,8 @@ export function Composer({ tabId, onFocusChange }: { tabId: string; onFocusChang
           }
           onClick={() => chatStore.getState().setUseSearch(!useSearch)}
         >
-          🌐{!narrow && ' Search'}
+          <GlobeIcon />
+          {!narrow && ' Search'}
         </button>
         {streaming ? (
           <button type="button" className="vk-button" onClick={() => chatStore.getState().stopStreaming()} data-testid="stop-button">
@@ -426,7 +428,7 @@ export function Composer({ tabId, onFocusChange }: { tabId: string; onFocusChang
             onClick={send}
             data-testid="send-button"
           >
-            ➤
+            <SendIcon />
           </button>
         )}
       </div>

@@ -1,5 +1,5 @@
 // The message list of the active tab: empty state, messages, progress line, auto-scroll.
-import { memo, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { memo, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { useStore } from 'zustand';
 import { formatDateTime, formatTime, formatTimeWithZone } from '../format';
 import { chatStore, feedbackStore, reportContent } from '../instance';
@@ -8,6 +8,7 @@ import { confidenceBand } from '../toolDisplay';
 import type { ChatMessage, ChatTab } from '../types';
 import { copyText } from './clipboard';
 import { FeedbackDialog } from './FeedbackDialog';
+import { BoltIcon, ClipIcon, CopyIcon, FileIcon, FlagIcon, GlobeIcon, ImageIcon, LayersIcon, ThumbDownIcon, ThumbUpIcon } from './icons';
 import { MarkdownView } from './MarkdownView';
 import { ProgressLine } from './ProgressLine';
 import { SourcesBlock, ToolStepsBlock } from './ToolSteps';
@@ -28,7 +29,9 @@ function EmptyState({ modifier }: { modifier: string }) {
   const send = (q: string) => void chatStore.getState().sendMessage(q);
   return (
     <div className="vc-empty" data-testid="chat-empty">
-      <div className="vc-mark" aria-hidden="true">◆</div>
+      <div className="vc-mark" aria-hidden="true">
+        <LayersIcon />
+      </div>
       <div className="vc-empty-title">Veko AI</div>
       <p>Your AI-powered market analyst. Ask anything.</p>
       <p className="vc-muted vc-small">For informational purposes only. Not financial advice.</p>
@@ -43,14 +46,22 @@ function EmptyState({ modifier }: { modifier: string }) {
       <div className="vc-drop-hint">
         Drag any asset, PDF or chart screenshot here
         <div className="vc-muted vc-small">
-          or click <span aria-hidden="true">📎</span> · <span>+</span> in the composer
+          or click <ClipIcon /> · <span>+</span> in the composer
         </div>
       </div>
       <div className="vc-notes vc-muted vc-small">
-        <span>⚡ Fast ~15s</span>
-        <span>🔬 Deep ~60s</span>
-        <span>🌐 Web + X</span>
-        <span>⌨ {modifier}+K to focus</span>
+        <span>
+          <BoltIcon /> Fast ~15s
+        </span>
+        <span>
+          <LayersIcon /> Deep ~60s
+        </span>
+        <span>
+          <GlobeIcon /> Web + X
+        </span>
+        <span>
+          <kbd>{modifier}</kbd> K to focus
+        </span>
       </div>
     </div>
   );
@@ -63,7 +74,7 @@ const UserMessage = memo(function UserMessage({ message }: { message: ChatMessag
         <div className="vc-chips">
           {message.attachments.map((a) => (
             <span key={a.id} className="vc-chip">
-              {a.mimeType.startsWith('image/') ? '🖼' : '📄'} {a.filename}
+              {a.mimeType.startsWith('image/') ? <ImageIcon /> : <FileIcon />} {a.filename}
               {a.pageCount ? ` ${a.pageCount}p` : ''}
             </span>
           ))}
@@ -75,7 +86,7 @@ const UserMessage = memo(function UserMessage({ message }: { message: ChatMessag
   );
 });
 
-function ActionButton({ label, title, onClick, disabled, pressed }: { label: string; title: string; onClick: () => void; disabled?: boolean; pressed?: boolean }) {
+function ActionButton({ label, title, onClick, disabled, pressed }: { label: ReactNode; title: string; onClick: () => void; disabled?: boolean; pressed?: boolean }) {
   return (
     <button type="button" className={`vc-action${pressed ? ' vc-action-on' : ''}`} title={title} aria-label={title} aria-pressed={pressed} onClick={onClick} disabled={disabled}>
       {label}
@@ -102,22 +113,22 @@ function Actions({ message, conversationId }: { message: ChatMessage; conversati
   };
   return (
     <>
-      <ActionButton label={copied ? 'Copied' : '⧉'} title="Copy message" onClick={copy} />
+      <ActionButton label={copied ? 'Copied' : <CopyIcon />} title="Copy message" onClick={copy} />
       <ActionButton
-        label="👍"
+        label={<ThumbUpIcon />}
         title={rated === 'positive' ? 'You liked this' : 'Good response'}
         disabled={!conversationId}
         pressed={rated === 'positive'}
         onClick={() => setDialog('positive')}
       />
       <ActionButton
-        label="👎"
+        label={<ThumbDownIcon />}
         title={rated === 'negative' ? 'You disliked this' : 'Bad response'}
         disabled={!conversationId}
         pressed={rated === 'negative'}
         onClick={() => setDialog('negative')}
       />
-      <ActionButton label={reported ? 'Reported' : '⚑'} title="Report inappropriate AI content" onClick={report} disabled={reported} />
+      <ActionButton label={reported ? 'Reported' : <FlagIcon />} title="Report inappropriate AI content" onClick={report} disabled={reported} />
       {dialog && conversationId && (
         <FeedbackDialog conversationId={conversationId} messageId={message.id} rating={dialog} onClose={() => setDialog(null)} />
       )}
