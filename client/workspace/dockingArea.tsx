@@ -11,7 +11,8 @@ import {
 } from 'dockview-react';
 import 'dockview-react/dist/styles/dockview.css';
 import { flags } from '../core/platform';
-import { effectiveLanguage, lookup } from '../core/i18n';
+import { effectiveLanguage } from '../core/i18n/language';
+import { lookup } from '../core/i18n/translate';
 import { ErrorBoundary } from '../core/ui/ErrorBoundary';
 import { readAssetDrag, setAssetDrag } from '../watchlists/dragPayload';
 import { dragInProgress, setDragInProgress } from './dragFlag';
