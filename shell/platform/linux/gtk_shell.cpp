@@ -230,7 +230,13 @@ void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession*
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), self);
 }
 
-void GtkShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+void GtkShell::on_load_changed(WebKitWebView* web, WebKitLoadEvent event, gpointer self_ptr) {
+  // A new document has a fresh callback registry: drop the old page's subscriptions.
+  if (event == WEBKIT_LOAD_STARTED) {
+    auto* self = static_cast<GtkShell*>(self_ptr);
+    for (const auto& [label, v] : self->views_)
+      if (v->web == web) self->events_.forget_window(label);
+  }
   // Benchmarks measure launch to the interface's load.
   if (event == WEBKIT_LOAD_FINISHED && std::getenv("VEKO_EXIT_AFTER_LOAD")) {
     std::fflush(nullptr);
