@@ -55,7 +55,7 @@ async function startBackend() {
   const bin = join(buildDir, 'devserver/veko-devserver');
   if (!existsSync(bin)) return null;
   const data = await mkdtemp(join(tmpdir(), 'veko-devserver-e2e-'));
-  cleanups.push(() => rm(data, { recursive: true, force: true }));
+  cleanups.push(() => rm(data, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
   const child = spawn(bin, ['--port', '0', '--data', data, '--fast-hash', '--no-faults', '--threads', '8'], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -232,6 +232,11 @@ try {
   console.log(`FAIL setup\n${e.stack ?? e}`);
 } finally {
   await browser?.close();
-  for (const c of cleanups.reverse()) await c();
+  for (const c of cleanups.reverse()) {
+    // A process that is still exiting may write to its folders: retry, and never fail the run on cleanup.
+    await Promise.resolve()
+      .then(c)
+      .catch(() => undefined);
+  }
 }
 process.exit(failed ? 1 : 0);

@@ -96,7 +96,7 @@ async function wd(base, method, path, body) {
 let failed = false;
 try {
   const home = await mkdtemp(join(tmpdir(), 'veko-shell-e2e-'));
-  cleanups.push(() => rm(home, { recursive: true, force: true }));
+  cleanups.push(() => rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
   const env = {
     HOME: home,
     XDG_DATA_HOME: join(home, 'data'),
@@ -110,7 +110,7 @@ try {
   try {
     proxy = await delayingProxy(route, seen);
   } catch {
-    await rm(home, { recursive: true, force: true });
+    await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     skip(`port ${apiUrl.port} is in use`);
   }
   cleanups.push(() => new Promise((r) => proxy.close(r)));
@@ -176,6 +176,11 @@ try {
   failed = true;
   console.log(`FAIL shell end-to-end\n${e.stack ?? e}`);
 } finally {
-  for (const c of cleanups.reverse()) await c();
+  for (const c of cleanups.reverse()) {
+    // A process that is still exiting may write to its folders: retry, and never fail the run on cleanup.
+    await Promise.resolve()
+      .then(c)
+      .catch(() => undefined);
+  }
 }
 process.exit(failed ? 1 : 0);
