@@ -31,6 +31,30 @@ std::string string_field(const json &body, const char *key) {
   return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : "";
 }
 
+// Writes the next event; false drops the connection.
+bool write_next(StreamState &st, httplib::DataSink &sink) {
+  auto &ctx = *st.ctx;
+  auto *state = &st;
+  if (ctx.stopping) return false;
+  if (state->next >= state->steps.size()) {
+    sink.done();
+    return true;
+  }
+  if (state->break_after >= 0 && static_cast<int>(state->next) >= state->break_after) return false;  // injected break
+  const auto &step = state->steps[state->next];
+  if (step.event.is_object() && step.event.contains("done")) {
+    const auto &a = state->answer;
+    json extra = {{"chartData", a.chart_data}, {"metadata", a.metadata}, {"sources", a.sources},
+                  {"toolSteps", a.tool_steps}, {"suggestions", a.suggestions}};
+    append_message(ctx, state->user_id, state->conversation_id, state->message_id, "ASSISTANT", a.text, extra);
+  }
+  std::string block = step.event.is_string() ? "data: " + step.event.get<std::string>() + "\n\n" : sse_block(step.event);
+  if (!sink.write(block.data(), block.size())) return false;
+  ++state->next;
+  if (step.pause_units > 0 && ctx.options.pace_ms > 0) pause(ctx, step.pause_units * ctx.options.pace_ms);
+  return true;
+}
+
 void start_stream(Call &c, ChatRequest request, std::string conversation_id) {
   auto &ctx = c.ctx;
   if (conversation_id.empty()) conversation_id = create_conversation(ctx, c.me().id, "")["id"];
@@ -59,25 +83,12 @@ void start_stream(Call &c, ChatRequest request, std::string conversation_id) {
   c.res.set_header("Connection", "close");  // the body ends with the last event
   c.res.set_chunked_content_provider(
       "text/event-stream; charset=utf-8", [state](size_t, httplib::DataSink &sink) {
-        auto &ctx = *state->ctx;
-        if (ctx.stopping) return false;
-        if (state->next >= state->steps.size()) {
-          sink.done();
-          return true;
+        try {
+          return write_next(*state, sink);
+        } catch (const std::exception &e) {
+          state->ctx->log(std::string("[error] stream: ") + e.what());
+          return false;  // drop the connection; the client treats it as a break
         }
-        if (state->break_after >= 0 && static_cast<int>(state->next) >= state->break_after) return false;  // injected break
-        const auto &step = state->steps[state->next];
-        if (step.event.is_object() && step.event.contains("done")) {
-          const auto &a = state->answer;
-          json extra = {{"chartData", a.chart_data}, {"metadata", a.metadata}, {"sources", a.sources},
-                        {"toolSteps", a.tool_steps}, {"suggestions", a.suggestions}};
-          append_message(ctx, state->user_id, state->conversation_id, state->message_id, "ASSISTANT", a.text, extra);
-        }
-        std::string block = step.event.is_string() ? "data: " + step.event.get<std::string>() + "\n\n" : sse_block(step.event);
-        if (!sink.write(block.data(), block.size())) return false;
-        ++state->next;
-        if (step.pause_units > 0 && ctx.options.pace_ms > 0) pause(ctx, step.pause_units * ctx.options.pace_ms);
-        return true;
       });
 }
 

@@ -1,5 +1,6 @@
 #include "http.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <mutex>
 #include <regex>
@@ -102,8 +103,14 @@ void install_cors(httplib::Server &server) {
     }
     res.status = 204;
     res.set_header("Access-Control-Allow-Methods", kAllowedMethods);
+    // The known headers, plus whatever else an allowed origin asks for (header-name characters only).
+    std::string allow = kAllowedHeaders;
     auto asked = req.get_header_value("Access-Control-Request-Headers");
-    res.set_header("Access-Control-Allow-Headers", kAllowedHeaders);
+    if (!asked.empty() && std::all_of(asked.begin(), asked.end(), [](unsigned char ch) {
+          return std::isalnum(ch) || ch == '-' || ch == '_' || ch == ',' || ch == ' ';
+        }))
+      allow += ", " + asked;
+    res.set_header("Access-Control-Allow-Headers", allow);
     if (req.has_header("Access-Control-Request-Private-Network"))
       res.set_header("Access-Control-Allow-Private-Network", "true");
     res.set_header("Access-Control-Max-Age", "600");

@@ -15,12 +15,13 @@ TEST(Platform, CorsAllowsLoopbackOriginsAndTheAppScheme) {
   for (const auto &c : cases) {
     auto pre = s.send("OPTIONS", "/chat/stream", std::nullopt, {},
                       {{"Origin", c.origin}, {"Access-Control-Request-Method", "POST"},
-                       {"Access-Control-Request-Headers", "authorization,content-type,x-device-id"}});
+                       {"Access-Control-Request-Headers", "authorization,content-type,x-device-id,sentry-trace"}});
     EXPECT_EQ(pre.status, c.allowed ? 204 : 403) << c.origin;
     EXPECT_EQ(pre.header("Access-Control-Allow-Origin"), c.allowed ? c.origin : "") << c.origin;
     if (c.allowed) {
       auto headers = pre.header("Access-Control-Allow-Headers");
-      for (const char *h : {"Authorization", "Content-Type", "X-Device-Id"}) EXPECT_NE(headers.find(h), std::string::npos) << h;
+      for (const char *h : {"Authorization", "Content-Type", "X-Device-Id", "sentry-trace"})
+        EXPECT_NE(headers.find(h), std::string::npos) << h;
     }
     auto get = s.send("GET", "/health", std::nullopt, {}, {{"Origin", c.origin}});
     EXPECT_EQ(get.header("Access-Control-Allow-Origin"), c.allowed ? c.origin : "") << c.origin;
