@@ -39,6 +39,7 @@ export async function startSession({ env = {} } = {}) {
       XDG_DATA_HOME: join(home, 'data'),
       XDG_CACHE_HOME: join(home, 'cache'),
       XDG_CONFIG_HOME: join(home, 'config'),
+      MESA_SHADER_CACHE_DISABLE: 'true',
       ...env,
     },
     stdio: ['ignore', 'ignore', 'pipe'],
@@ -101,8 +102,15 @@ export async function startSession({ env = {} } = {}) {
       } catch {}
       driver.kill('SIGTERM');
       await new Promise((r) => (driver.exitCode !== null ? r() : driver.once('exit', r)));
-      // The web processes may still be flushing their caches for a moment.
-      rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+      // The web processes may still be writing for a moment after the driver has gone.
+      for (let i = 0; i < 50; i++) {
+        try {
+          rmSync(home, { recursive: true, force: true });
+          break;
+        } catch {
+          await sleep(100);
+        }
+      }
     },
   };
   return session;
