@@ -32,6 +32,6 @@ pids+=($!)
 sleep 1
 DISPLAY=$display "$app" &
 pids+=($!)
-sleep "${VEKO_SCREENSHOT_DELAY:-8}"
+sleep "${VEKO_SCREENSHOT_DELAY:-15}"
 DISPLAY=$display import -window root "$shot"
 echo "screenshot: $shot"
