@@ -101,15 +101,18 @@ class HttpTest : public ::testing::Test {
 };
 
 TEST_F(HttpTest, BodyStreamsBeforeTheResponseIsComplete) {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool release = false;
-  server_.svr.Get("/stream", [&](const httplib::Request&, httplib::Response& res) {
+  struct Gate {  // shared with the handler, which may outlive this body
+    std::mutex mu;
+    std::condition_variable cv;
+    bool release = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  server_.svr.Get("/stream", [gate](const httplib::Request&, httplib::Response& res) {
     res.set_header("X-Trace", "abc");
-    res.set_chunked_content_provider("text/event-stream", [&](size_t, httplib::DataSink& sink) {
+    res.set_chunked_content_provider("text/event-stream", [gate](size_t, httplib::DataSink& sink) {
       sink.write("first-chunk", 11);
-      std::unique_lock lock(mu);
-      cv.wait_for(lock, 10s, [&] { return release; });
+      std::unique_lock lock(gate->mu);
+      gate->cv.wait_for(lock, 10s, [&] { return gate->release; });
       sink.write("second", 6);
       sink.done();
       return true;
@@ -131,10 +134,10 @@ TEST_F(HttpTest, BodyStreamsBeforeTheResponseIsComplete) {
   for (size_t i = 0; i + 1 < first.value.size(); ++i) got.push_back(static_cast<char>(first.value[i].get<int>()));
   EXPECT_EQ(got, "first-chunk") << "arrived while the server still held the rest";
   {
-    std::lock_guard lock(mu);
-    release = true;
+    std::lock_guard lock(gate->mu);
+    gate->release = true;
   }
-  cv.notify_all();
+  gate->cv.notify_all();
   EXPECT_EQ(read_all(r.value["rid"]), "second");
   auto after = read(r.value["rid"]);
   EXPECT_FALSE(after.ok) << "the response handle is released at the end of the body";
@@ -234,13 +237,21 @@ TEST_F(HttpTest, RedirectsInScopeAreFollowedLikeABrowser) {
 }
 
 TEST_F(HttpTest, CancelStopsASlowBodyAndAPendingSend) {
-  std::atomic<bool> stop{false}, client_gone{false};
-  server_.svr.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+  // Shared with the handlers, which may still run after this body has returned.
+  struct Flags {
+    std::atomic<bool> stop{false}, client_gone{false};
+  };
+  auto flags = std::make_shared<Flags>();
+  struct Release {
+    std::shared_ptr<Flags> f;
+    ~Release() { f->stop = true; }
+  } release{flags};
+  server_.svr.Get("/slow", [flags](const httplib::Request&, httplib::Response& res) {
     // A type the server does not compress, so every write goes out at once.
-    res.set_chunked_content_provider("application/octet-stream", [&](size_t, httplib::DataSink& sink) {
-      while (!stop) {
+    res.set_chunked_content_provider("application/octet-stream", [flags](size_t, httplib::DataSink& sink) {
+      while (!flags->stop) {
         if (!sink.write("x", 1)) {
-          client_gone = true;
+          flags->client_gone = true;
           return false;
         }
         std::this_thread::sleep_for(50ms);
@@ -249,8 +260,8 @@ TEST_F(HttpTest, CancelStopsASlowBodyAndAPendingSend) {
       return true;
     });
   });
-  server_.svr.Get("/silent", [&](const httplib::Request&, httplib::Response& res) {
-    while (!stop) std::this_thread::sleep_for(10ms);
+  server_.svr.Get("/silent", [flags](const httplib::Request&, httplib::Response& res) {
+    while (!flags->stop) std::this_thread::sleep_for(10ms);
     res.set_content("late", "text/plain");
   });
 
@@ -264,8 +275,8 @@ TEST_F(HttpTest, CancelStopsASlowBodyAndAPendingSend) {
   EXPECT_TRUE(call(*http_, "fetch_cancel_body", {{"rid", rid}}).ok);
   // Either the read was waiting (it fails) or it had data already; the stream is over either way.
   wait(pending);
-  for (int i = 0; i < 300 && !client_gone; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(client_gone) << "the connection was closed while the server was still sending";
+  for (int i = 0; i < 300 && !flags->client_gone; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(flags->client_gone) << "the connection was closed while the server was still sending";
   EXPECT_FALSE(read(rid).ok);
 
   auto req = call(*http_, "fetch", config("/silent"));
@@ -276,21 +287,20 @@ TEST_F(HttpTest, CancelStopsASlowBodyAndAPendingSend) {
   auto cancelled = wait(sending);
   EXPECT_FALSE(cancelled.ok);
   EXPECT_EQ(cancelled.error, "request cancelled");
-  stop = true;
 }
 
 TEST_F(HttpTest, ALargeBodyIsHeldBackUntilReadThenResumes) {
   // Larger than what the loopback socket buffers plus the component's own buffer can hold.
-  constexpr size_t total = 12u << 20, piece = 64u << 10;
-  std::string pattern(piece + 251, '\0');
-  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i % 251);
-  std::atomic<size_t> written{0};
-  server_.svr.Get("/large", [&](const httplib::Request&, httplib::Response& res) {
+  static constexpr size_t total = 12u << 20, piece = 64u << 10;
+  auto pattern = std::make_shared<std::string>(piece + 251, '\0');
+  for (size_t i = 0; i < pattern->size(); ++i) (*pattern)[i] = static_cast<char>(i % 251);
+  auto written = std::make_shared<std::atomic<size_t>>(0);
+  server_.svr.Get("/large", [pattern, written](const httplib::Request&, httplib::Response& res) {
     res.set_content_provider(total, "application/octet-stream",
-                             [&](size_t offset, size_t length, httplib::DataSink& sink) {
+                             [pattern, written](size_t offset, size_t length, httplib::DataSink& sink) {
                                size_t n = std::min(length, piece);
-                               if (!sink.write(pattern.data() + offset % 251, n)) return false;
-                               written += n;
+                               if (!sink.write(pattern->data() + offset % 251, n)) return false;
+                               *written += n;
                                return true;
                              });
   });
@@ -299,7 +309,7 @@ TEST_F(HttpTest, ALargeBodyIsHeldBackUntilReadThenResumes) {
   std::this_thread::sleep_for(300ms);
   // Unread, the transfer pauses at about 1 MiB plus what the sockets hold (about 4 MiB here);
   // without back-pressure nearly all 12 MiB arrive within this time.
-  EXPECT_LT(written.load(), total * 2 / 3) << "the body was pulled in although nobody read it";
+  EXPECT_LT(written->load(), total * 2 / 3) << "the body was pulled in although nobody read it";
 
   std::string body = read_all(r.value["rid"]);
   ASSERT_EQ(body.size(), total);
