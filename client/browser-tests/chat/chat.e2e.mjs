@@ -3,74 +3,11 @@
 // Retry, and tabs that survive a reload. Run: node browser-tests/chat/chat.e2e.mjs
 // Uses VEKO_CLIENT_DIST when set (the build output), otherwise builds into a temporary folder.
 // Needs ${VEKO_BUILD_DIR}/devserver/veko-devserver; skipped without it.
-import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
-import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
-import { dirname, extname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import { API, interfaceBuild, launchChromium, serveDir, startBackend } from '../harness.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const clientDir = resolve(here, '../..');
-const repo = resolve(clientDir, '..');
-const CHROMIUM = process.env.VEKO_CHROMIUM ?? '/usr/bin/chromium';
-const API = JSON.parse(await readFile(join(repo, 'config/build.json'), 'utf8')).apiUrl;
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
 const cleanups = [];
-
-async function distDir() {
-  if (process.env.VEKO_CLIENT_DIST && existsSync(join(process.env.VEKO_CLIENT_DIST, 'index.html'))) {
-    return process.env.VEKO_CLIENT_DIST;
-  }
-  const out = await mkdtemp(join(tmpdir(), 'veko-chat-e2e-'));
-  cleanups.push(() => rm(out, { recursive: true, force: true }));
-  const { build } = await import('vite');
-  process.env.VEKO_CLIENT_OUT = out;
-  await build({ configFile: join(clientDir, 'vite.config.ts'), logLevel: 'warn' });
-  return out;
-}
-
-function serve(dir) {
-  const server = createServer(async (req, res) => {
-    const path = new URL(req.url, 'http://x').pathname;
-    const file = resolve(dir, `.${path === '/' ? '/index.html' : path}`);
-    if (!file.startsWith(dir)) return res.writeHead(403).end();
-    try {
-      const body = await readFile(file);
-      res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' }).end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
-}
-
-async function startBackend() {
-  const bin = join(process.env.VEKO_BUILD_DIR ?? join(repo, 'build'), 'devserver/veko-devserver');
-  if (!existsSync(bin)) return null;
-  const data = await mkdtemp(join(tmpdir(), 'veko-chat-devserver-'));
-  cleanups.push(() => rm(data, { recursive: true, force: true }));
-  // Slow enough pacing that a stop lands in the middle of the text.
-  const child = spawn(bin, ['--port', '0', '--data', data, '--fast-hash', '--pace-ms', '40', '--threads', '8', '--quiet'], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  cleanups.push(() => child.kill('SIGTERM'));
-  return new Promise((ok, fail) => {
-    let seen = '';
-    const onData = (chunk) => {
-      seen += chunk;
-      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)\D/.exec(seen);
-      if (m) ok(m[1]);
-    };
-    child.stdout.on('data', onData);
-    child.stderr.on('data', onData);
-    child.on('exit', (code) => fail(new Error(`devserver exited (${code}): ${seen}`)));
-    setTimeout(() => fail(new Error(`devserver did not start: ${seen}`)), 15000);
-  });
-}
 
 /**
  * A page signed in as a fresh guest; the session is seeded again on every load. The browser
@@ -200,24 +137,16 @@ const scenarios = {
 let failed = 0;
 let browser;
 try {
-  const backend = await startBackend();
+  // Slow enough pacing that a stop lands in the middle of the text.
+  const backend = await startBackend(cleanups, ['--pace-ms', '40', '--quiet']);
   if (!backend) {
     console.log('SKIP chat checks: devserver binary not built (set VEKO_BUILD_DIR)');
   } else {
-    const dir = await distDir();
-    const server = await serve(dir);
-    cleanups.push(() => new Promise((r) => server.close(r)));
-    const origin = `http://127.0.0.1:${server.address().port}/`;
+    const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
+    const origin = await serveDir(dir, cleanups);
     const apiHost = new URL(API).host;
     const backendHost = new URL(backend).host;
-    browser = await chromium.launch({
-      executablePath: CHROMIUM,
-      args: [
-        '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-        '--disable-background-networking', '--disable-component-update', '--disable-sync',
-        `--host-resolver-rules=MAP ${apiHost} ${backendHost}`,
-      ],
-    });
+    browser = await launchChromium([`--host-resolver-rules=MAP ${apiHost} ${backendHost}`]);
     for (const [name, run] of Object.entries(scenarios)) {
       const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1600, height: 1000 } });
       let page;

@@ -3,76 +3,10 @@
 // the real stand-in backend. Run: node browser-tests/core/core.e2e.mjs
 // Uses VEKO_CLIENT_DIST when set (the build output), otherwise builds into a temporary folder.
 // The backend checks need ${VEKO_BUILD_DIR}/devserver/veko-devserver; they are skipped without it.
-import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
-import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
-import { dirname, extname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
-
-const here = dirname(fileURLToPath(import.meta.url));
-const clientDir = resolve(here, '../..');
-const repo = resolve(clientDir, '..');
-const CHROMIUM = process.env.VEKO_CHROMIUM ?? '/usr/bin/chromium';
-const API = JSON.parse(await readFile(join(repo, 'config/build.json'), 'utf8')).apiUrl;
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
+import { API, interfaceBuild, launchChromium, serveDir, startBackend } from '../harness.mjs';
 
 const cleanups = [];
-
-async function distDir() {
-  if (process.env.VEKO_CLIENT_DIST && existsSync(join(process.env.VEKO_CLIENT_DIST, 'index.html'))) {
-    return process.env.VEKO_CLIENT_DIST;
-  }
-  const out = await mkdtemp(join(tmpdir(), 'veko-client-e2e-'));
-  cleanups.push(() => rm(out, { recursive: true, force: true }));
-  const { build } = await import('vite');
-  process.env.VEKO_CLIENT_OUT = out;
-  await build({ configFile: join(clientDir, 'vite.config.ts'), logLevel: 'warn' });
-  return out;
-}
-
-function serve(dir) {
-  const server = createServer(async (req, res) => {
-    const path = new URL(req.url, 'http://x').pathname;
-    const file = resolve(dir, `.${path === '/' ? '/index.html' : path}`);
-    if (!file.startsWith(dir)) return res.writeHead(403).end();
-    try {
-      const body = await readFile(file);
-      res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' }).end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
-}
-
-/** Starts the stand-in backend on a free port; null when it is not built. */
-async function startBackend() {
-  const buildDir = process.env.VEKO_BUILD_DIR ?? join(repo, 'build');
-  const bin = join(buildDir, 'devserver/veko-devserver');
-  if (!existsSync(bin)) return null;
-  const data = await mkdtemp(join(tmpdir(), 'veko-devserver-e2e-'));
-  cleanups.push(() => rm(data, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
-  const child = spawn(bin, ['--port', '0', '--data', data, '--fast-hash', '--no-faults', '--threads', '8'], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  cleanups.push(() => child.kill('SIGTERM'));
-  return new Promise((ok, fail) => {
-    let seen = '';
-    const onData = (chunk) => {
-      seen += chunk;
-      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(seen);
-      if (m) ok(m[1]);
-    };
-    child.stdout.on('data', onData);
-    child.stderr.on('data', onData);
-    child.on('exit', (code) => fail(new Error(`devserver exited (${code}): ${seen}`)));
-    setTimeout(() => fail(new Error(`devserver did not start: ${seen}`)), 15000);
-  });
-}
 
 const bannerText = (page) => page.locator('.vk-banner').innerText();
 const bootLines = (logs) => logs.filter((l) => l.startsWith('[Veko:boot]') && l.includes('(api='));
@@ -198,21 +132,16 @@ const backendScenarios = {
 let failed = 0;
 let browser;
 try {
-  const dir = await distDir();
-  const server = await serve(dir);
-  cleanups.push(() => new Promise((r) => server.close(r)));
-  const origin = `http://127.0.0.1:${server.address().port}/`;
+  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
+  const origin = await serveDir(dir, cleanups);
   let backend = null;
   try {
-    backend = await startBackend();
+    backend = await startBackend(cleanups);
   } catch (e) {
     console.log(`devserver failed to start: ${e.message}`);
     failed++;
   }
-  browser = await chromium.launch({
-    executablePath: CHROMIUM,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchChromium();
   const all = { ...scenarios, ...(backend ? backendScenarios : {}) };
   if (!backend) console.log('SKIP backend checks: devserver binary not built (set VEKO_BUILD_DIR)');
   for (const [name, run] of Object.entries(all)) {

@@ -1,17 +1,14 @@
 // End-to-end checks of the window layout in Chromium: tabs and groups across a restart,
 // splitter widths, automatic collapsing and asset drops. Run: node browser-tests/layout/layout.e2e.mjs
-import { createServer } from 'node:http';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { dirname, extname, join, resolve } from 'node:path';
+import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
 import { build } from 'vite';
-import { chromium } from 'playwright-core';
+import { launchChromium, serveDir } from '../harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const CHROMIUM = process.env.VEKO_CHROMIUM ?? '/usr/bin/chromium';
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
 
 async function buildHarness(outDir) {
   await build({
@@ -24,21 +21,6 @@ async function buildHarness(outDir) {
     define: { 'process.env.NODE_ENV': '"development"' },
     build: { outDir, emptyOutDir: true, minify: false },
   });
-}
-
-function serve(dir) {
-  const server = createServer(async (req, res) => {
-    const path = new URL(req.url, 'http://x').pathname;
-    const file = resolve(dir, `.${path === '/' ? '/index.html' : path}`);
-    if (!file.startsWith(dir)) return res.writeHead(403).end();
-    try {
-      const body = await readFile(file);
-      res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' }).end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
 }
 
 const tabIds = (page) => page.$$eval('.dv-groupview .vk-tab', (els) => els.map((e) => e.dataset.tabId));
@@ -179,21 +161,14 @@ const scenarios = {
 
 const work = await mkdtemp(join(tmpdir(), 'veko-layout-e2e-'));
 const dist = join(work, 'dist');
-let server;
+const cleanups = [];
 let browser;
 let failed = 0;
 try {
   await buildHarness(dist);
-  server = await serve(dist);
-  const url = `http://127.0.0.1:${server.address().port}/`;
+  const url = await serveDir(dist, cleanups);
   // Playwright gives every launch a fresh profile directory of its own.
-  browser = await chromium.launch({
-    executablePath: CHROMIUM,
-    args: [
-      '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    ],
-  });
+  browser = await launchChromium();
   for (const [name, run] of Object.entries(scenarios)) {
     const context = await browser.newContext({ viewport: { width: 1300, height: 800 } });
     const page = await context.newPage();
@@ -214,7 +189,7 @@ try {
   }
 } finally {
   await browser?.close();
-  server?.close();
+  for (const c of cleanups.reverse()) await c();
   await rm(work, { recursive: true, force: true });
 }
 process.exit(failed ? 1 : 0);

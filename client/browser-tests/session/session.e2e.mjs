@@ -3,80 +3,22 @@
 // a duplicate email, and the Spanish override redrawing every visible text.
 // Run: node browser-tests/session/session.e2e.mjs (needs ${VEKO_BUILD_DIR}/devserver/veko-devserver;
 // VEKO_SESSION_DEV_DIST may name an existing development build to skip building one).
-import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { dirname, extname, join, resolve } from 'node:path';
-import { createServer } from 'node:http';
-import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import { API, backendBinary, interfaceBuild, launchChromium, serveDir, startBackend as startStandIn } from '../harness.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const clientDir = resolve(here, '../..');
-const repo = resolve(clientDir, '..');
-const CHROMIUM = process.env.VEKO_CHROMIUM ?? '/usr/bin/chromium';
-const API = JSON.parse(await readFile(join(repo, 'config/build.json'), 'utf8')).apiUrl;
 const cleanups = [];
 
-const backendBinary = () => join(process.env.VEKO_BUILD_DIR ?? join(repo, 'build'), 'devserver/veko-devserver');
-
 /** A fresh stand-in backend on a free port, stopped when the run ends. */
-async function startBackend() {
-  const bin = backendBinary();
-  const data = await mkdtemp(join(tmpdir(), 'veko-session-e2e-'));
-  cleanups.push(() => rm(data, { recursive: true, force: true }));
-  const child = spawn(bin, ['--port', '0', '--data', data, '--fast-hash', '--no-faults', '--threads', '8'], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  cleanups.push(() => child.kill('SIGTERM'));
-  return new Promise((ok, fail) => {
-    let seen = '';
-    const onData = (chunk) => {
-      seen += chunk;
-      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(seen);
-      if (m) ok(m[1]);
-    };
-    child.stdout.on('data', onData);
-    child.stderr.on('data', onData);
-    child.on('exit', (code) => fail(new Error(`devserver exited (${code}): ${seen}`)));
-    setTimeout(() => fail(new Error(`devserver did not start: ${seen}`)), 15000);
-  });
-}
-
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
+const startBackend = () => startStandIn(cleanups);
 
 /**
  * A development build of the interface served from a loopback host: development-local mode,
  * where the session survives a reload of the page.
  */
 async function startInterface() {
-  let dir = process.env.VEKO_SESSION_DEV_DIST;
-  if (!dir || !existsSync(join(dir, 'index.html'))) {
-    dir = await mkdtemp(join(tmpdir(), 'veko-session-dist-'));
-    const out = dir;
-    cleanups.push(() => rm(out, { recursive: true, force: true }));
-    process.env.NODE_ENV = 'development';
-    process.env.VEKO_CLIENT_OUT = dir;
-    const { build } = await import('vite');
-    await build({ configFile: join(clientDir, 'vite.config.ts'), logLevel: 'error' });
-  }
-  const root = dir;
-  const server = createServer(async (req, res) => {
-    const path = new URL(req.url, 'http://x').pathname;
-    const file = resolve(root, `.${path === '/' ? '/index.html' : path}`);
-    if (!file.startsWith(root)) return res.writeHead(403).end();
-    try {
-      const body = await readFile(file);
-      res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' }).end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  cleanups.push(() => new Promise((r) => server.close(r)));
-  return `http://127.0.0.1:${server.address().port}/`;
+  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_SESSION_DEV_DIST, development: true });
+  return serveDir(dir, cleanups);
 }
 
 async function screen(page, name, timeout = 20000) {
@@ -176,10 +118,7 @@ try {
     console.log('SKIP: devserver binary not built (set VEKO_BUILD_DIR)');
   } else {
     const origin = await startInterface();
-    browser = await chromium.launch({
-      executablePath: CHROMIUM,
-      args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    });
+    browser = await launchChromium();
     for (const [name, run] of Object.entries(scenarios)) {
       const backend = await startBackend();
       const context = await browser.newContext({ locale: 'en-US' });

@@ -1,0 +1,89 @@
+// Shared pieces of the browser checks: the interface build and a static server for it, the
+// stand-in backend on a free port, and Debian's Chromium with the flags this machine needs.
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const clientDir = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+export const repo = resolve(clientDir, '..');
+export const API = JSON.parse(await readFile(join(repo, 'config/build.json'), 'utf8')).apiUrl;
+const CHROMIUM = process.env.VEKO_CHROMIUM ?? '/usr/bin/chromium';
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
+
+const removeDir = (dir) => () => rm(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+
+export const backendBinary = () => join(process.env.VEKO_BUILD_DIR ?? join(repo, 'build'), 'devserver/veko-devserver');
+
+/** The stand-in backend on a free port with a fresh data folder; null when it is not built. */
+export async function startBackend(cleanups, extraArgs = ['--no-faults']) {
+  const bin = backendBinary();
+  if (!existsSync(bin)) return null;
+  const data = await mkdtemp(join(tmpdir(), 'veko-devserver-e2e-'));
+  cleanups.push(removeDir(data));
+  const child = spawn(bin, ['--port', '0', '--data', data, '--fast-hash', '--threads', '8', ...extraArgs], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  cleanups.push(() => child.kill('SIGTERM'));
+  return new Promise((ok, fail) => {
+    let seen = '';
+    const onData = (chunk) => {
+      seen += chunk;
+      // The character after the port proves the whole number has arrived.
+      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)\D/.exec(seen);
+      if (m) ok(m[1]);
+    };
+    child.stdout.on('data', onData);
+    child.stderr.on('data', onData);
+    child.on('exit', (code) => fail(new Error(`devserver exited (${code}): ${seen}`)));
+    setTimeout(() => fail(new Error(`devserver did not start: ${seen}`)), 15000);
+  });
+}
+
+/**
+ * The interface build: `reuse` names an existing build to take as it is; otherwise one is made
+ * in a temporary folder (a development build when asked).
+ */
+export async function interfaceBuild(cleanups, { reuse, development = false } = {}) {
+  if (reuse && existsSync(join(reuse, 'index.html'))) return reuse;
+  const out = await mkdtemp(join(tmpdir(), 'veko-client-e2e-'));
+  cleanups.push(removeDir(out));
+  if (development) process.env.NODE_ENV = 'development';
+  process.env.VEKO_CLIENT_OUT = out;
+  const { build } = await import('vite');
+  await build({ configFile: join(clientDir, 'vite.config.ts'), logLevel: 'warn' });
+  return out;
+}
+
+/** Serves a folder on a free loopback port; answers its origin ("http://127.0.0.1:{port}/"). */
+export async function serveDir(dir, cleanups) {
+  const server = createServer(async (req, res) => {
+    const path = new URL(req.url, 'http://x').pathname;
+    const file = resolve(dir, `.${path === '/' ? '/index.html' : path}`);
+    if (!file.startsWith(dir)) return res.writeHead(403).end();
+    try {
+      const body = await readFile(file);
+      res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' }).end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  cleanups.push(() => new Promise((r) => server.close(r)));
+  return `http://127.0.0.1:${server.address().port}/`;
+}
+
+export function launchChromium(extraArgs = []) {
+  return chromium.launch({
+    executablePath: CHROMIUM,
+    args: [
+      '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      ...extraArgs,
+    ],
+  });
+}
