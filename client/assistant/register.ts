@@ -52,9 +52,11 @@ function installChatEvents(): () => void {
     if (persona === undefined || persona === null) chatStore.getState().setPersona(null);
     else if (isPersona(persona)) chatStore.getState().setPersona(persona);
   });
-  const offReset = registerSessionReset(() => {
+  const offReset = registerSessionReset((reason) => {
     chatStore.getState().resetForLogout();
     feedbackStore.getState().reset();
+    // The open tabs would otherwise be saved again under the deleted account.
+    if (reason === 'account-deleted') chatStore.getState().clearStoredTabs();
   });
   const adopt = () => {
     const user = AuthStore.getState().user;

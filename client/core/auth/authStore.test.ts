@@ -296,7 +296,10 @@ describe('ending a session', () => {
     const events: string[] = [];
     const onLogout = () => events.push('logout');
     window.addEventListener('veko:auth-logout', onLogout);
-    const stop = registerSessionReset(() => void resets++);
+    const stop = registerSessionReset((reason) => {
+      expect(reason).toBe('logout');
+      resets++;
+    });
     await store.getState().logout();
     stop();
     window.removeEventListener('veko:auth-logout', onLogout);
@@ -316,11 +319,15 @@ describe('ending a session', () => {
     const events: string[] = [];
     const onLogout = () => events.push('logout');
     window.addEventListener('veko:auth-logout', onLogout);
+    const reasons: string[] = [];
+    const stop = registerSessionReset((reason) => void reasons.push(reason));
     await store.getState().deleteAccount();
+    stop();
     window.removeEventListener('veko:auth-logout', onLogout);
     expect(store.getState().isAuthenticated).toBe(false);
     expect(storage.keys()).toEqual([]);
     expect(events).toEqual(['logout']);
+    expect(reasons).toEqual(['account-deleted']);
     expect(localStorage.getItem('veko:chatTabs')).toBeNull();
     expect(localStorage.getItem('veko:chatActiveTab')).toBeNull();
   });

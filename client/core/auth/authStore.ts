@@ -75,16 +75,19 @@ const initialState: AuthState = {
   isInitialized: false,
 };
 
+/** Why the session ended: a deleted account must leave nothing of its data behind on this device. */
+export type SessionEnd = 'logout' | 'account-deleted';
+
 // Stores holding per-user data register how to empty themselves when the session ends.
-const resetters = new Set<() => void>();
-export function registerSessionReset(reset: () => void): () => void {
+const resetters = new Set<(reason: SessionEnd) => void>();
+export function registerSessionReset(reset: (reason: SessionEnd) => void): () => void {
   resetters.add(reset);
   return () => resetters.delete(reset);
 }
-function resetPerUserStores(): void {
+function resetPerUserStores(reason: SessionEnd): void {
   for (const r of [...resetters]) {
     try {
-      r();
+      r(reason);
     } catch (e) {
       console.error('[Auth] store reset failed:', e);
     }
@@ -157,10 +160,10 @@ export function createAuthStore(deps: AuthDeps): StoreApi<AuthStoreState> {
       error: null,
     } as const;
 
-    function endSession(): void {
+    function endSession(reason: SessionEnd = 'logout'): void {
       set({ ...signedOut });
       sendAppEvent('veko:auth-logout');
-      resetPerUserStores();
+      resetPerUserStores(reason);
     }
 
     async function signIn(
@@ -251,7 +254,7 @@ export function createAuthStore(deps: AuthDeps): StoreApi<AuthStoreState> {
             if (rs === 401) {
               console.warn('[Auth] Refresh token invalid — must re-login');
               await clearSession();
-              resetPerUserStores();
+              resetPerUserStores('logout');
               set({ ...signedOut, isInitialized: true });
               return;
             }
@@ -339,7 +342,7 @@ export function createAuthStore(deps: AuthDeps): StoreApi<AuthStoreState> {
         // The deleted account's conversations must not stay on this device.
         storageRemove(CHAT_TABS_KEY);
         storageRemove(CHAT_ACTIVE_TAB_KEY);
-        endSession();
+        endSession('account-deleted');
       },
 
       async refetchMe() {
