@@ -1,4 +1,4 @@
-// Assistant texts that exist in both languages: the feedback dialog and its categories.
+// Assistant texts that exist in both languages: the feedback dialog, its categories and the memory view.
 import type { BilingualTexts } from '../core/i18n/types';
 
 const en = {
@@ -29,6 +29,27 @@ const en = {
     report_content: 'Inappropriate content',
     other: 'Other',
   },
+  memory: {
+    title: 'Memory',
+    open: 'Memory: what the AI remembers about you',
+    back: 'Back to chat',
+    factOne: '{n} fact',
+    factMany: '{n} facts',
+    intro: 'The AI remembers facts you mention in chat (positions, goals, preferences) to personalize answers. You control everything.',
+    empty: 'No facts stored yet.',
+    emptyHint: 'Mention a position, goal or preference in chat, e.g. "I hold 50 shares of AAPL", and it will show up here.',
+    forgetFact: 'Forget this fact',
+    forgetAll: 'Forget all',
+    confirmTitle: 'Forget everything?',
+    confirmBody: 'This will permanently delete all {n} facts the AI has remembered about you. The AI will start fresh in your next conversation.',
+    cancel: 'Cancel',
+    retry: 'Try again',
+    loadFailed: 'Failed to load memory',
+    deleteFailed: 'Failed to delete fact',
+    clearFailed: 'Failed to clear memory',
+    guest: 'Sign in to view and manage what the AI remembers about you. Memory is stored privately and you can delete it at any time.',
+    signIn: 'Sign in',
+  },
 };
 
 const es = {
@@ -58,6 +79,27 @@ const es = {
     ui_bug: 'Error de interfaz',
     report_content: 'Contenido inapropiado',
     other: 'Otro',
+  },
+  memory: {
+    title: 'Memoria',
+    open: 'Memoria: lo que la IA recuerda de ti',
+    back: 'Volver al chat',
+    factOne: '{n} dato',
+    factMany: '{n} datos',
+    intro: 'La IA recuerda los datos que mencionas en el chat (posiciones, objetivos, preferencias) para personalizar sus respuestas. Tú lo controlas todo.',
+    empty: 'Todavía no hay datos guardados.',
+    emptyHint: 'Menciona una posición, un objetivo o una preferencia en el chat, p. ej. "Tengo 50 acciones de AAPL", y aparecerá aquí.',
+    forgetFact: 'Olvidar este dato',
+    forgetAll: 'Olvidar todo',
+    confirmTitle: '¿Olvidarlo todo?',
+    confirmBody: 'Se eliminarán para siempre los {n} datos que la IA ha recordado sobre ti. La IA empezará de cero en tu próxima conversación.',
+    cancel: 'Cancelar',
+    retry: 'Reintentar',
+    loadFailed: 'No se pudo cargar la memoria',
+    deleteFailed: 'No se pudo eliminar el dato',
+    clearFailed: 'No se pudo borrar la memoria',
+    guest: 'Inicia sesión para ver y gestionar lo que la IA recuerda de ti. La memoria se guarda de forma privada y puedes borrarla cuando quieras.',
+    signIn: 'Iniciar sesión',
   },
 };
 

@@ -1,4 +1,4 @@
-// The chat column: header, tab strip, history list or conversation, and the drop zone.
+// The chat column: header, tab strip, history list, memory view or conversation, and the drop zone.
 import { useEffect, useRef, useState, type DragEvent } from 'react';
 import { useStore } from 'zustand';
 import { flags } from '../../core/platform';
@@ -8,7 +8,9 @@ import { checkFile } from '../chatStore';
 import { chatStore } from '../instance';
 import type { ConversationSummary } from '../types';
 import { Composer } from './Composer';
-import { HideIcon, HistoryIcon, PlusIcon, TrashIcon } from './icons';
+import { useTranslate } from '../../core/i18n/useLanguage';
+import { HideIcon, HistoryIcon, MemoryIcon, PlusIcon, TrashIcon } from './icons';
+import { MemoryView } from './MemoryView';
 import { MessageList, SuggestionChips } from './Messages';
 
 export function conversationAge(iso: string | undefined, now = Date.now()): string {
@@ -114,6 +116,9 @@ export function ChatPanel() {
   const tab = useStore(chatStore, (s) => s.activeTab());
   const historyOpen = useStore(chatStore, (s) => s.historyOpen);
   const [composerFocused, setComposerFocused] = useState(false);
+  const [memoryOpen, setMemoryOpen] = useState(false);
+  const memoryButton = useRef<HTMLButtonElement>(null);
+  const t = useTranslate();
   const [drop, setDrop] = useState<DropKind>(null);
   const depth = useRef(0);
   const modifier = flags.isMac ? '⌘' : 'Ctrl';
@@ -168,9 +173,27 @@ export function ChatPanel() {
             title="Conversation history"
             aria-label="Conversation history"
             aria-pressed={historyOpen}
-            onClick={() => chatStore.getState().toggleHistory()}
+            onClick={() => {
+              setMemoryOpen(false);
+              chatStore.getState().toggleHistory();
+            }}
           >
             <HistoryIcon />
+          </button>
+          <button
+            type="button"
+            ref={memoryButton}
+            className={`vk-icon-button${memoryOpen ? ' vc-on' : ''}`}
+            title={t('assistant.memory.open')}
+            aria-label={t('assistant.memory.open')}
+            aria-pressed={memoryOpen}
+            data-testid="open-memory"
+            onClick={() => {
+              if (!memoryOpen && chatStore.getState().historyOpen) chatStore.getState().toggleHistory();
+              setMemoryOpen(!memoryOpen);
+            }}
+          >
+            <MemoryIcon />
           </button>
           <button type="button" className="vk-icon-button" title="Hide chat" aria-label="Hide chat" onClick={() => LayoutStore.getState().toggleChat()}>
             <HideIcon />
@@ -178,7 +201,14 @@ export function ChatPanel() {
         </div>
       </div>
       <TabStrip />
-      {historyOpen ? (
+      {memoryOpen && !historyOpen ? (
+        <MemoryView
+          onClose={() => {
+            setMemoryOpen(false);
+            memoryButton.current?.focus();
+          }}
+        />
+      ) : historyOpen ? (
         <HistoryList />
       ) : (
         <>

@@ -95,3 +95,10 @@ export const WarnIcon = () => (
     <path d="M12 3l10 18H2zM12 10v4M12 17v.5" />
   </Icon>
 );
+export const MemoryIcon = () => (
+  <Icon>
+    <path d="M9 18h6" />
+    <path d="M10 21h4" />
+    <path d="M12 3a6 6 0 0 0-3.5 10.9c.6.4 1 1.1 1 1.9V16h5v-.2c0-.8.4-1.5 1-1.9A6 6 0 0 0 12 3z" />
+  </Icon>
+);
