@@ -81,8 +81,9 @@ void start_stream(Call &c, ChatRequest request, std::string conversation_id) {
   c.res.set_header("Cache-Control", "no-cache");
   c.res.set_header("X-Accel-Buffering", "no");
   c.res.set_header("Connection", "close");  // the body ends with the last event
+  // The bare type: the HTTP library only skips compression (which buffers the whole stream) for exactly this value.
   c.res.set_chunked_content_provider(
-      "text/event-stream; charset=utf-8", [state](size_t, httplib::DataSink &sink) {
+      "text/event-stream", [state](size_t, httplib::DataSink &sink) {
         try {
           return write_next(*state, sink);
         } catch (const std::exception &e) {

@@ -182,6 +182,43 @@ TEST(Chat, RejectsMalformedRequests) {
   EXPECT_EQ(s.post("/chat/deep-research", {{"locale", "en"}}, token).status, 400);
 }
 
+TEST(Chat, StreamIsNeverCompressed) {
+  TestServer s;
+  s.ctx().options.pace_ms = 5;  // paced, so a buffering encoder would hold everything until the end
+  auto token = s.signup("gzip@example.com")["accessToken"].get<std::string>();
+  for (const char *accepted : {"gzip", "br", "gzip, deflate, br"}) {
+    httplib::Client cli("127.0.0.1", s.port());
+    cli.set_decompress(false);
+    cli.set_read_timeout(20);
+    std::vector<std::string> pieces;
+    std::string encoding;
+    httplib::Request req;
+    req.method = "POST";
+    req.path = "/chat/stream";
+    req.headers = {{"Authorization", "Bearer " + token}, {"Accept-Encoding", accepted}, {"Content-Type", "application/json"}};
+    req.body = ask("How is AAPL doing?").dump();
+    req.response_handler = [&](const httplib::Response &res) {
+      encoding = res.get_header_value("Content-Encoding");
+      return true;
+    };
+    req.content_receiver = [&](const char *data, size_t n, uint64_t, uint64_t) {
+      pieces.emplace_back(data, n);
+      return true;
+    };
+    auto r = cli.send(req);
+    ASSERT_TRUE(r) << accepted;
+    ASSERT_EQ(r->status, 200) << accepted;
+    EXPECT_EQ(encoding, "") << accepted;
+    ASSERT_GE(pieces.size(), 2u) << accepted << ": the stream arrived in one piece";
+    EXPECT_EQ(pieces.front().rfind("data: ", 0), 0u) << accepted;
+    std::string all;
+    for (const auto &p : pieces) all += p;
+    auto events = sse_events(all);
+    ASSERT_FALSE(events.empty()) << accepted;
+    EXPECT_EQ(events.back(), "[DONE]") << accepted;
+  }
+}
+
 TEST(Analyst, FindsInstrumentsInText) {
   MarketModel m(7);
   struct Case { const char *text; std::vector<std::string> symbols; };
