@@ -117,6 +117,32 @@ CREATE TABLE dismissed_announcements (
   PRIMARY KEY (announcement_id, device_id)
 );
 )sql",
+    R"sql(
+CREATE TABLE attachments (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  conversation_id TEXT,
+  filename TEXT NOT NULL,
+  mime_type TEXT NOT NULL,
+  size_bytes INTEGER NOT NULL,
+  outcome TEXT NOT NULL,
+  page_count INTEGER,
+  error_message TEXT,
+  ready_at_ms INTEGER NOT NULL,
+  created_at TEXT NOT NULL,
+  expires_at TEXT NOT NULL
+);
+CREATE INDEX attachments_user ON attachments(user_id);
+CREATE TABLE memory_facts (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  type TEXT NOT NULL,
+  content TEXT NOT NULL,
+  symbols TEXT NOT NULL,
+  recorded_at TEXT NOT NULL
+);
+CREATE INDEX memory_facts_user ON memory_facts(user_id);
+)sql",
 };
 
 }  // namespace

@@ -89,7 +89,7 @@ DevServer::DevServer(Options options) : ctx_(std::make_unique<Context>()) {
   server_.set_keep_alive_timeout(5);
   server_.set_read_timeout(30);
   server_.set_write_timeout(30);
-  server_.set_payload_max_length(8 * 1024 * 1024);
+  server_.set_payload_max_length(24 * 1024 * 1024);  // 20 MiB documents plus form overhead
   server_.set_tcp_nodelay(true);
   install_cors(server_);
   server_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
@@ -110,6 +110,9 @@ DevServer::DevServer(Options options) : ctx_(std::make_unique<Context>()) {
   register_social_routes(api);
   register_conversation_routes(api);
   register_chat_routes(api);
+  register_attachment_routes(api);
+  register_memory_routes(api);
+  register_asset_routes(api);
   register_dev_routes(api);
 }
 
