@@ -101,7 +101,8 @@ export async function startSession({ env = {} } = {}) {
         await request('DELETE', s(''));
       } catch {}
       driver.kill('SIGTERM');
-      await new Promise((r) => (driver.exitCode !== null ? r() : driver.once('exit', r)));
+      // A driver ended by a signal keeps exitCode null: check signalCode too, or a second close waits for ever.
+      await new Promise((r) => (driver.exitCode !== null || driver.signalCode !== null ? r() : driver.once('exit', r)));
       // The web processes may still be writing for a moment after the driver has gone.
       for (let i = 0; i < 50; i++) {
         try {
