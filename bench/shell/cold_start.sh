@@ -3,23 +3,9 @@
 # page, in one hyperfine run. Prints both medians and their ratio.
 # Usage: bench/shell/cold_start.sh [build-dir] [runs]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-${VEKO_BUILD_DIR:-$root/build}}
 runs=${2:-15}
-app="$build/shell/veko-terminal"
-work=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
-
-if [ -z "${DISPLAY:-}" ]; then
-  display=:$((200 + RANDOM % 100))
-  Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp &
-  pids+=($!)
-  export DISPLAY=$display
-  sleep 1
-fi
-export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" VEKO_EXIT_AFTER_LOAD=1
+source "$(dirname "$0")/common.sh"
+export VEKO_EXIT_AFTER_LOAD=1
 
 hyperfine --warmup 2 --runs "$runs" --export-json "$work/result.json" \
   -n interface "$app" -n empty-page "VEKO_BLANK_PAGE=1 $app" >&2

@@ -3,23 +3,8 @@
 # interface and with an empty page for comparison.
 # Usage: bench/shell/memory.sh [build-dir] [settle-seconds]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-${VEKO_BUILD_DIR:-$root/build}}
 settle=${2:-6}
-app="$build/shell/veko-terminal"
-work=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
-
-if [ -z "${DISPLAY:-}" ]; then
-  display=:$((300 + RANDOM % 100))
-  Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp &
-  pids+=($!)
-  export DISPLAY=$display
-  sleep 1
-fi
-export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+source "$(dirname "$0")/common.sh"
 
 tree() { echo "$1"; for c in $(cat /proc/"$1"/task/*/children 2>/dev/null); do tree "$c"; done; }
 
