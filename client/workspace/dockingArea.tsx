@@ -187,6 +187,9 @@ function TabHeader(props: IDockviewPanelHeaderProps) {
         aria-label="Close tab"
         title="Close tab"
         draggable={false}
+        // The tab activates (or starts a drag) on press; a press on its close button must do neither.
+        onPointerDown={(e) => e.stopPropagation()}
+        onMouseDown={(e) => e.stopPropagation()}
         onClick={(e) => {
           e.stopPropagation();
           props.api.close();
