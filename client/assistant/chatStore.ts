@@ -94,6 +94,10 @@ function tempAttachmentId(): string {
   for (let i = 0; i < 8; i++) s += Math.floor(Math.random() * 36).toString(36);
   return `tmp_${s}`;
 }
+/** An attachment whose upload has not answered yet. */
+export function isTemporaryId(id: string): boolean {
+  return id.startsWith('tmp_');
+}
 
 /** Returns the text of a failed file check, or null when the file is accepted. */
 export function checkFile(file: { type: string; size: number }): string | null {
@@ -766,7 +770,7 @@ export function createChatStore(deps: ChatDeps): ChatStoreApi {
       },
       removeAttachment(id) {
         updateTab(get().activeTab().id, (t) => ({ ...t, pendingAttachments: t.pendingAttachments.filter((a) => a.id !== id) }));
-        if (!id.startsWith('tmp_')) deps.api.delete(`/attachments/${encodeURIComponent(id)}`).catch(() => {});
+        if (!isTemporaryId(id)) deps.api.delete(`/attachments/${encodeURIComponent(id)}`).catch(() => {});
       },
       clearPendingAttachments() {
         updateTab(get().activeTab().id, (t) => ({ ...t, pendingAttachments: [] }));

@@ -4,7 +4,7 @@ import { useStore } from 'zustand';
 import { api } from '../../core/api';
 import { onAppEvent } from '../../core/events/appEvents';
 import { normalizeAssetType } from '../../watchlists/assetRef';
-import { ACCEPT_ATTRIBUTE, checkFile, CONTEXT_LIMIT } from '../chatStore';
+import { ACCEPT_ATTRIBUTE, checkFile, CONTEXT_LIMIT, isTemporaryId } from '../chatStore';
 import { slashMenuItems } from '../commands';
 import { chatStore } from '../instance';
 import type { AssetRef, AssetType, Attachment } from '../types';
@@ -182,11 +182,19 @@ function AssetPicker({ context, onAdd, onClose }: { context: AssetRef[]; onAdd: 
 
 function AttachmentChip({ a, onRemove }: { a: Attachment; onRemove: () => void }) {
   const icon = a.status === 'PROCESSING' ? <span className="vc-spinner-inline" /> : a.status === 'FAILED' ? <WarnIcon /> : a.mimeType.startsWith('image/') ? <ImageIcon /> : <FileIcon />;
+  // Until the upload answers, the record has its temporary id and the bar shows the bytes sent.
+  const uploading = a.status === 'PROCESSING' && isTemporaryId(a.id);
+  const percent = Math.round(Math.min(Math.max(a.uploadProgress ?? 0, 0), 1) * 100);
   const title = a.status === 'FAILED' ? (a.errorMessage ?? 'Upload failed') : a.pageCount != null ? `${a.filename} — ${a.pageCount} pages` : a.filename;
   return (
     <span className={`vc-chip vc-attachment vc-attachment-${a.status.toLowerCase()}`} title={title} data-testid="attachment-chip">
       {icon} {a.filename}
       {a.status === 'READY' && (a.pageCount ?? 0) > 1 ? ` ${a.pageCount}p` : ''}
+      {uploading && (
+        <span className="vc-upload-bar" role="progressbar" aria-label={`Uploading ${a.filename}`} aria-valuemin={0} aria-valuemax={100} aria-valuenow={percent}>
+          <span style={{ width: `${percent}%` }} />
+        </span>
+      )}
       <button type="button" className="vc-chip-x" aria-label={`Remove ${a.filename}`} onClick={onRemove}>
         ✕
       </button>

@@ -1,8 +1,9 @@
 // An answer's text: smoothed while it streams, drawn block by block, finished blocks kept.
-import { memo, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { openExternal } from '../../core/shell/opener';
 import { IncrementalMarkdown, type Block } from '../render/markdown';
 import { isSafeLink } from '../render/sanitize';
+import { applyWordFade, WordFade } from '../render/wordFade';
 import { revealStep, type RevealState } from '../smoothing';
 import { nameRegionalTickers, type RegionalStock } from '../toolDisplay';
 import { codeFilename, copyText, downloadBlob } from './clipboard';
@@ -86,8 +87,11 @@ function decorate(root: HTMLElement): void {
   });
 }
 
-const BlockView = memo(function BlockView({ block }: { block: Block }) {
+const BlockView = memo(function BlockView({ block, fade }: { block: Block; fade: WordFade | null }) {
   const ref = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (fade && ref.current) applyWordFade(ref.current, fade, block.key, performance.now());
+  }, [fade, block.key, block.html]);
   useEffect(() => {
     if (block.final && ref.current) decorate(ref.current);
   }, [block.final, block.html]);
@@ -134,18 +138,18 @@ function useSmoothedLength(text: string, streaming: boolean): number {
 }
 
 // A full page of kept blocks never changes; off screen the browser skips its layout and paint.
-const PageView = memo(function PageView({ blocks }: { blocks: readonly Block[] }) {
+const PageView = memo(function PageView({ blocks, fade }: { blocks: readonly Block[]; fade: WordFade | null }) {
   return (
     <div style={{ contentVisibility: 'auto', containIntrinsicSize: 'auto 600px' }}>
       {blocks.map((b) => (
-        <BlockView key={b.key} block={b} />
+        <BlockView key={b.key} block={b} fade={fade} />
       ))}
     </div>
   );
 });
 
-/** Draws text as kept blocks; `live` while more text may follow. */
-export function MarkdownBlocks({ text, live }: { text: string; live: boolean }) {
+/** Draws text as kept blocks; `live` while more text may follow; `fade` fades in new words. */
+export function MarkdownBlocks({ text, live, fade = null }: { text: string; live: boolean; fade?: WordFade | null }) {
   const md = useRef<IncrementalMarkdown | null>(null);
   md.current ??= new IncrementalMarkdown();
   const { pages, tail } = useMemo(() => {
@@ -157,15 +161,18 @@ export function MarkdownBlocks({ text, live }: { text: string; live: boolean }) 
   return (
     <div className="vc-markdown" onClick={onLinkClick}>
       {pages.map((p, i) => (
-        <PageView key={i} blocks={p} />
+        <PageView key={i} blocks={p} fade={fade} />
       ))}
-      {tail && <BlockView key={`tail-${tail.key}`} block={tail} />}
+      {tail && <BlockView key={`tail-${tail.key}`} block={tail} fade={fade} />}
     </div>
   );
 }
 
 export function MarkdownView({ text, streaming }: { text: string; streaming: boolean }) {
   const shown = useSmoothedLength(text, streaming);
+  // Only text that arrives while this view is on screen fades in; a finished answer shows at once.
+  const fade = useRef<WordFade | null>(null);
+  if (streaming) fade.current ??= new WordFade();
   const visible = shown >= text.length ? text : text.slice(0, shown);
-  return <MarkdownBlocks text={visible} live={streaming || shown < text.length} />;
+  return <MarkdownBlocks text={visible} live={streaming || shown < text.length} fade={fade.current} />;
 }

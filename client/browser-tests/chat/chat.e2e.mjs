@@ -1,6 +1,6 @@
 // End-to-end checks of the analyst conversation in Chromium (web mode) against the stand-in
 // backend: a question with two context assets, stopping with Escape, a failed stream with
-// Retry, and tabs that survive a reload. Run: node browser-tests/chat/chat.e2e.mjs
+// Retry, an attached file, and tabs that survive a reload. Run: node browser-tests/chat/chat.e2e.mjs
 // Uses VEKO_CLIENT_DIST when set (the build output), otherwise builds into a temporary folder.
 // Needs ${VEKO_BUILD_DIR}/devserver/veko-devserver; skipped without it.
 import { join } from 'node:path';
@@ -88,6 +88,8 @@ const scenarios = {
       const m = [...document.querySelectorAll('[data-testid="assistant-message"]')].at(-1);
       return m?.dataset.streaming === 'true' && (m.querySelector('.vc-markdown')?.textContent ?? '').length > 20;
     });
+    // New words fade in while the answer streams.
+    await page.waitForSelector('[data-testid="assistant-message"] .vc-markdown .vc-word', { timeout: 5000 });
     await page.locator('body').press('Escape');
     await page.waitForSelector('[data-testid="assistant-message"]:last-child[data-streaming="false"]', { timeout: 5000 }).catch(() => {});
     assert.equal(await answer.getAttribute('data-streaming'), 'false');
@@ -116,6 +118,32 @@ const scenarios = {
     assert.equal(await page.locator('[data-testid="message-error"]').count(), 0, 'the failed pair is gone');
     assert.equal(await page.locator('[data-testid="user-message"]').count(), 1);
     assert.equal(streamBodies(requests).length, before + 1);
+  },
+
+  async 'an attached PDF shows its upload progress, then its pages, and goes with the question'({ page, requests }) {
+    // A three-page PDF padded so that a throttled upload takes a moment.
+    const pages = [1, 2, 3].map((n) => `${n + 2} 0 obj << /Type /Page /Parent 2 0 R >> endobj`).join('\n');
+    const pdf = `%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n2 0 obj << /Type /Pages /Count 3 >> endobj\n${pages}\n%${'x'.repeat(160_000)}\n%%EOF\n`;
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: 100_000 });
+    await page.locator('input[type="file"]').setInputFiles({ name: 'report.pdf', mimeType: 'application/pdf', buffer: Buffer.from(pdf) });
+    const bar = page.getByRole('progressbar', { name: 'Uploading report.pdf' });
+    await page.waitForFunction(() => {
+      const v = Number(document.querySelector('.vc-upload-bar')?.getAttribute('aria-valuenow'));
+      return v > 0 && v < 100;
+    }, null, { timeout: 10000 });
+    await bar.waitFor({ state: 'detached', timeout: 15000 });
+    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    const chip = page.getByTestId('attachment-chip');
+    await page.waitForSelector('.vc-attachment-ready', { timeout: 15000 });
+    assert.match(await chip.innerText(), /report\.pdf 3p/);
+    assert.equal(await chip.getAttribute('title'), 'report.pdf — 3 pages');
+    await ask(page, 'Summarise the attached report');
+    await page.waitForSelector('[data-testid="assistant-message"][data-streaming="false"] .vc-markdown', { timeout: 30000 });
+    const [body] = streamBodies(requests);
+    assert.equal(body.attachmentIds?.length, 1, 'the ready file goes with the question');
+    assert.equal(await chip.count(), 0, 'sending empties the staged files');
   },
 
   async 'tabs and their answers come back after a reload'({ page, origin }) {

@@ -258,6 +258,26 @@ describe('ApiClient upload', () => {
     expect(calls[0]!.headers).toEqual({ Authorization: 'Bearer a1' });
   });
 
+  it('goes through the progress-reporting uploader, renewing the session once on 401', async () => {
+    const { calls, fetchFn } = backend({ '/up': [json(401, {}), json(200, { id: 'f2' })] });
+    const webUpload = vi.fn(async (url: string, init: RequestInit, onProgress: (l: number, t: number) => void) => {
+      onProgress(512, 1024);
+      return fetchFn(url, init);
+    });
+    const { client } = makeClient(async () => {
+      throw new Error('fetch must not carry uploads');
+    }, { webUpload });
+    const progress: [number, number][] = [];
+    await expect(client.upload('/up', new FormData(), { onProgress: (l, t) => progress.push([l, t]) })).resolves.toEqual({ id: 'f2' });
+    expect(calls.map((c) => c.headers.Authorization)).toEqual(['Bearer a1', 'Bearer a2']);
+    expect(progress).toEqual([
+      [0, 1],
+      [512, 1024],
+      [512, 1024],
+      [1, 1],
+    ]);
+  });
+
   it('carries the message field of a failed answer as detail', async () => {
     const { fetchFn } = backend({ '/up': [json(413, { message: 'File too large' })] });
     const { client } = makeClient(fetchFn);

@@ -3,7 +3,7 @@ import { ConnectivityStore } from '../connectivity';
 import { API_URL } from '../config';
 import { ApiError, isAbortError, offlineError, type ApiMethod } from './errors';
 import { SseParser, type StreamEvent } from './sse';
-import { loadShellTransport, shellFetch, webFetch, type FetchFn } from './shellFetch';
+import { loadShellTransport, shellFetch, webFetch, xhrUpload, type FetchFn, type UploadFn } from './shellFetch';
 
 export interface TokenHooks {
   getAccessToken(): string | null | undefined;
@@ -31,6 +31,8 @@ export interface ApiClientDeps {
   loadTransport: () => Promise<FetchFn | null>;
   /** The web view's own fetch: uploads, streams and requests made before the transport is known. */
   webFetch: FetchFn;
+  /** Uploads with progress; without it uploads go through webFetch and report only start and end. */
+  webUpload?: UploadFn;
   refresh: RefreshOperation;
   dispatchWindowEvent: (name: string) => void;
   now: () => number;
@@ -256,11 +258,16 @@ export class ApiClient {
       return h;
     };
     if (this.isBlocked(path)) throw new ApiError('POST', path, 401);
-    options?.onProgress?.(0, 1);
+    const onProgress = options?.onProgress ?? (() => undefined);
+    onProgress(0, 1);
     const url = this.baseUrl + path;
-    const res = await this.sendWithRenewal(path, () => this.deps.webFetch(url, { method: 'POST', headers: headers(), body: form }));
+    const upload = this.deps.webUpload;
+    const send = upload
+      ? () => upload(url, { method: 'POST', headers: headers(), body: form }, onProgress)
+      : () => this.deps.webFetch(url, { method: 'POST', headers: headers(), body: form });
+    const res = await this.sendWithRenewal(path, send);
     if (res.ok) this.clearStrikes(path);
-    options?.onProgress?.(1, 1);
+    onProgress(1, 1);
     if (!res.ok) {
       let detail: string | undefined;
       try {
@@ -399,6 +406,7 @@ export const api = new ApiClient({
   isOnline: () => ConnectivityStore.getState().isOnline,
   loadTransport: loadShellTransport,
   webFetch: (input, init) => webFetch(input, init),
+  webUpload: (url, init, onProgress) => xhrUpload(url, init, onProgress),
   refresh: defaultRefresh(API_URL, shellFetch),
   dispatchWindowEvent: (name) => {
     if (typeof window !== 'undefined') window.dispatchEvent(new Event(name));
