@@ -87,3 +87,37 @@ export function launchChromium(extraArgs = []) {
     ],
   });
 }
+
+/**
+ * Runs a check file: `body(check)` sets things up and calls `check(name, run)` for each
+ * scenario. A failed scenario is reported and the others still run; `cleanups` run last,
+ * newest first, whatever happened, and the process exits 1 when anything failed.
+ */
+export async function runChecks(cleanups, body) {
+  let failed = 0;
+  const check = async (name, run) => {
+    try {
+      await run();
+      console.log(`ok   ${name}`);
+      return true;
+    } catch (e) {
+      failed++;
+      console.log(`FAIL ${name}\n${e.stack ?? e}`);
+      return false;
+    }
+  };
+  try {
+    await body(check);
+  } catch (e) {
+    failed++;
+    console.log(`FAIL setup\n${e.stack ?? e}`);
+  } finally {
+    for (const c of cleanups.reverse()) {
+      // A process that is still exiting may write to its folders: never fail the run on cleanup.
+      await Promise.resolve()
+        .then(c)
+        .catch(() => undefined);
+    }
+  }
+  process.exit(failed ? 1 : 0);
+}

@@ -4,7 +4,7 @@
 // Uses VEKO_CLIENT_DIST when set (the build output), otherwise builds into a temporary folder.
 // The backend checks need ${VEKO_BUILD_DIR}/devserver/veko-devserver; they are skipped without it.
 import assert from 'node:assert/strict';
-import { API, interfaceBuild, launchChromium, serveDir, startBackend } from '../harness.mjs';
+import { API, interfaceBuild, launchChromium, runChecks, serveDir, startBackend } from '../harness.mjs';
 
 const cleanups = [];
 
@@ -129,43 +129,22 @@ const backendScenarios = {
   },
 };
 
-let failed = 0;
-let browser;
-try {
+await runChecks(cleanups, async (check) => {
   const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
   const origin = await serveDir(dir, cleanups);
   let backend = null;
   try {
     backend = await startBackend(cleanups);
   } catch (e) {
-    console.log(`devserver failed to start: ${e.message}`);
-    failed++;
+    await check('the stand-in backend starts', () => Promise.reject(e));
   }
-  browser = await launchChromium();
+  const browser = await launchChromium();
+  cleanups.push(() => browser.close());
   const all = { ...scenarios, ...(backend ? backendScenarios : {}) };
   if (!backend) console.log('SKIP backend checks: devserver binary not built (set VEKO_BUILD_DIR)');
   for (const [name, run] of Object.entries(all)) {
     const context = await browser.newContext({ locale: 'en-US' });
-    try {
-      await run({ context, origin, backend });
-      console.log(`ok   ${name}`);
-    } catch (e) {
-      failed++;
-      console.log(`FAIL ${name}\n${e.stack ?? e}`);
-    } finally {
-      await context.close();
-    }
+    await check(name, () => run({ context, origin, backend }));
+    await context.close();
   }
-} catch (e) {
-  failed++;
-  console.log(`FAIL setup\n${e.stack ?? e}`);
-} finally {
-  await browser?.close();
-  for (const c of cleanups.reverse()) {
-    // A process that is still exiting may write to its folders: retry, and never fail the run on cleanup.
-    await Promise.resolve()
-      .then(c)
-      .catch(() => undefined);
-  }
-}
-process.exit(failed ? 1 : 0);
+});

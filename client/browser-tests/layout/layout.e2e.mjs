@@ -6,7 +6,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
 import { build } from 'vite';
-import { launchChromium, serveDir } from '../harness.mjs';
+import { launchChromium, runChecks, serveDir } from '../harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -159,37 +159,27 @@ const scenarios = {
   },
 };
 
-const work = await mkdtemp(join(tmpdir(), 'veko-layout-e2e-'));
-const dist = join(work, 'dist');
 const cleanups = [];
-let browser;
-let failed = 0;
-try {
+await runChecks(cleanups, async (check) => {
+  const work = await mkdtemp(join(tmpdir(), 'veko-layout-e2e-'));
+  cleanups.push(() => rm(work, { recursive: true, force: true }));
+  const dist = join(work, 'dist');
   await buildHarness(dist);
   const url = await serveDir(dist, cleanups);
   // Playwright gives every launch a fresh profile directory of its own.
-  browser = await launchChromium();
+  const browser = await launchChromium();
+  cleanups.push(() => browser.close());
   for (const [name, run] of Object.entries(scenarios)) {
     const context = await browser.newContext({ viewport: { width: 1300, height: 800 } });
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
-    try {
+    await check(name, async () => {
       await page.goto(url);
       await page.waitForSelector('.vk-tab');
       await run(page);
       assert.deepEqual(errors, []);
-      console.log(`ok - ${name}`);
-    } catch (e) {
-      failed += 1;
-      console.log(`not ok - ${name}\n  ${String(e?.stack ?? e).split('\n').join('\n  ')}`);
-    } finally {
-      await context.close();
-    }
+    });
+    await context.close();
   }
-} finally {
-  await browser?.close();
-  for (const c of cleanups.reverse()) await c();
-  await rm(work, { recursive: true, force: true });
-}
-process.exit(failed ? 1 : 0);
+});

@@ -5,7 +5,7 @@
 // VEKO_SESSION_DEV_DIST may name an existing development build to skip building one).
 import { existsSync } from 'node:fs';
 import assert from 'node:assert/strict';
-import { API, backendBinary, interfaceBuild, launchChromium, serveDir, startBackend as startStandIn } from '../harness.mjs';
+import { API, backendBinary, interfaceBuild, launchChromium, runChecks, serveDir, startBackend as startStandIn } from '../harness.mjs';
 
 const cleanups = [];
 
@@ -111,53 +111,38 @@ const scenarios = {
   },
 };
 
-let failed = 0;
-let browser;
-try {
+await runChecks(cleanups, async (check) => {
   if (!existsSync(backendBinary())) {
     console.log('SKIP: devserver binary not built (set VEKO_BUILD_DIR)');
-  } else {
-    const origin = await startInterface();
-    browser = await launchChromium();
-    for (const [name, run] of Object.entries(scenarios)) {
-      const backend = await startBackend();
-      const context = await browser.newContext({ locale: 'en-US' });
-      // The build points at the usual backend port; send it to this run's backend instead.
-      await context.route(`${API}/**`, async (route) => {
-        const url = route.request().url().replace(API, backend);
-        // The first-run question belongs to onboarding; answer it here so every run lands in the shell.
-        if (new URL(url).pathname === '/onboarding/first-run') {
-          return route.fulfill({ json: { firstRun: false }, headers: { 'access-control-allow-origin': '*' } });
-        }
-        // A kept-alive connection the backend has closed can fail once: try again.
-        for (let attempt = 1; ; attempt++) {
-          try {
-            const response = await route.fetch({ url });
-            if (process.env.VEKO_E2E_DEBUG) console.log('route', route.request().method(), url, response.status());
-            return await route.fulfill({ response });
-          } catch (e) {
-            if (process.env.VEKO_E2E_DEBUG) console.log('route failed', url, String(e).slice(0, 200));
-            if (attempt < 3 && /ECONNRESET|socket hang up/.test(String(e))) continue;
-            return route.abort().catch(() => {}); // or the page went away meanwhile
-          }
-        }
-      });
-      try {
-        await run({ context, origin, backend });
-        console.log(`ok   ${name}`);
-      } catch (e) {
-        failed++;
-        console.log(`FAIL ${name}\n${e.stack ?? e}`);
-      } finally {
-        await context.close();
-      }
-    }
+    return;
   }
-} catch (e) {
-  failed++;
-  console.log(`FAIL setup\n${e.stack ?? e}`);
-} finally {
-  await browser?.close();
-  for (const c of cleanups.reverse()) await c();
-}
-process.exit(failed ? 1 : 0);
+  const origin = await startInterface();
+  const browser = await launchChromium();
+  cleanups.push(() => browser.close());
+  for (const [name, run] of Object.entries(scenarios)) {
+    const backend = await startBackend();
+    const context = await browser.newContext({ locale: 'en-US' });
+    // The build points at the usual backend port; send it to this run's backend instead.
+    await context.route(`${API}/**`, async (route) => {
+      const url = route.request().url().replace(API, backend);
+      // The first-run question belongs to onboarding; answer it here so every run lands in the shell.
+      if (new URL(url).pathname === '/onboarding/first-run') {
+        return route.fulfill({ json: { firstRun: false }, headers: { 'access-control-allow-origin': '*' } });
+      }
+      // A kept-alive connection the backend has closed can fail once: try again.
+      for (let attempt = 1; ; attempt++) {
+        try {
+          const response = await route.fetch({ url });
+          if (process.env.VEKO_E2E_DEBUG) console.log('route', route.request().method(), url, response.status());
+          return await route.fulfill({ response });
+        } catch (e) {
+          if (process.env.VEKO_E2E_DEBUG) console.log('route failed', url, String(e).slice(0, 200));
+          if (attempt < 3 && /ECONNRESET|socket hang up/.test(String(e))) continue;
+          return route.abort().catch(() => {}); // or the page went away meanwhile
+        }
+      }
+    });
+    await check(name, () => run({ context, origin, backend }));
+    await context.close();
+  }
+});
