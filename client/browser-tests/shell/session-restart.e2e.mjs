@@ -11,6 +11,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
+import { runChecks } from '../harness.mjs';
 import { startSession, waitFor } from '../../../shell/e2e/webdriver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -96,118 +97,107 @@ const FILL = `const [sel, value] = arguments;
   return true;`;
 const BUTTON = `return [...document.querySelectorAll('button')].find((b) => b.innerText.trim() === arguments[0]) ?? null;`;
 
-let failed = false;
-try {
-  const home = await mkdtemp(join(tmpdir(), 'veko-shell-restart-'));
-  cleanups.push(() => rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
-  const env = {
-    HOME: home,
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_CONFIG_HOME: join(home, 'config'),
-    DBUS_SESSION_BUS_ADDRESS: '',
-  };
-  const storeFile = join(env.XDG_DATA_HOME, 'com.veko.terminal', 'session.json');
+await runChecks(cleanups, (check) =>
+  check('registered, restarted the shell, session restored from the store file without tokens in clear', async () => {
+    const home = await mkdtemp(join(tmpdir(), 'veko-shell-restart-'));
+    cleanups.push(() => rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
+    const env = {
+      HOME: home,
+      XDG_DATA_HOME: join(home, 'data'),
+      XDG_CACHE_HOME: join(home, 'cache'),
+      XDG_CONFIG_HOME: join(home, 'config'),
+      DBUS_SESSION_BUS_ADDRESS: '',
+    };
+    const storeFile = join(env.XDG_DATA_HOME, 'com.veko.terminal', 'session.json');
 
-  const seen = [];
-  const route = { target: '' };
-  let proxy;
-  try {
-    proxy = await recordingProxy(route, seen);
-  } catch {
-    await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-    skip(`port ${apiUrl.port} is in use`);
-  }
-  cleanups.push(() => new Promise((r) => {
-    proxy.closeAllConnections();
-    proxy.close(r);
-  }));
-  route.target = await startDevserver(join(home, 'devserver'));
-
-  const open = async () => {
-    const page = await startSession({ env });
-    // close() waits for the driver's exit, so it must run only once per page.
-    let closing;
-    const close = page.close;
-    page.close = () => (closing ??= close());
-    cleanups.push(() => page.close());
-    await page.timeouts({ script: 10000, pageLoad: 20000 });
-    return page;
-  };
-  const screenOf = (page) => page.execute("return document.querySelector('.vk-app')?.dataset.screen ?? null;");
-  async function reach(page, name, ms = 20000) {
+    const seen = [];
+    const route = { target: '' };
+    let proxy;
     try {
-      await waitFor(async () => (await screenOf(page)) === name, `the ${name} screen`, ms);
-    } catch (e) {
-      const text = await page.execute("return document.querySelector('.vk-app')?.innerText ?? '';").catch(() => '');
-      throw new Error(`${e.message}; showing ${await screenOf(page).catch(() => '?')}: ${text.slice(0, 300)}`);
+      proxy = await recordingProxy(route, seen);
+    } catch {
+      await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      skip(`port ${apiUrl.port} is in use`);
     }
-  }
-  const click = async (page, label) => {
-    const el = await waitFor(() => page.execute(BUTTON, [label]), `the "${label}" button`);
-    await page.click(el);
-  };
+    cleanups.push(() => new Promise((r) => {
+      proxy.closeAllConnections();
+      proxy.close(r);
+    }));
+    route.target = await startDevserver(join(home, 'devserver'));
 
-  // First run: register.
-  const first = await open();
-  await reach(first, 'welcome');
-  const email = `restart${Date.now()}@example.com`;
-  const password = 'correct-horse-9';
-  await click(first, 'Get started free');
-  for (const [sel, value] of [
-    ['input[placeholder="Email address"]', email],
-    ['input[placeholder="Password (min. 8 characters)"]', password],
-    ['input[placeholder="Confirm password"]', password],
-  ]) {
-    assert.ok(await waitFor(() => first.execute(FILL, [sel, value]), sel), sel);
-  }
-  await click(first, 'Create Account');
-  await reach(first, 'main-shell');
+    const open = async () => {
+      const page = await startSession({ env });
+      // close() waits for the driver's exit, so it must run only once per page.
+      let closing;
+      const close = page.close;
+      page.close = () => (closing ??= close());
+      cleanups.push(() => page.close());
+      await page.timeouts({ script: 10000, pageLoad: 20000 });
+      return page;
+    };
+    const screenOf = (page) => page.execute("return document.querySelector('.vk-app')?.dataset.screen ?? null;");
+    async function reach(page, name, ms = 20000) {
+      try {
+        await waitFor(async () => (await screenOf(page)) === name, `the ${name} screen`, ms);
+      } catch (e) {
+        const text = await page.execute("return document.querySelector('.vk-app')?.innerText ?? '';").catch(() => '');
+        throw new Error(`${e.message}; showing ${await screenOf(page).catch(() => '?')}: ${text.slice(0, 300)}`);
+      }
+    }
+    const click = async (page, label) => {
+      const el = await waitFor(() => page.execute(BUTTON, [label]), `the "${label}" button`);
+      await page.click(el);
+    };
 
-  const registered = await waitFor(
-    () => seen.find((r) => r.path.startsWith('/auth/register') && r.body?.accessToken),
-    `the register answer: ${JSON.stringify(seen.map((r) => [r.path, r.status]))}`,
-    2000,
-  );
-  const userId = registered.body.user.id;
-  // The tokens are saved as they arrive; give the write a moment before the shell goes away.
-  await waitFor(async () => /veko:refreshToken/.test(await readFile(storeFile, 'utf8').catch(() => '')), 'the saved session', 5000);
-  await first.close();
+    // First run: register.
+    const first = await open();
+    await reach(first, 'welcome');
+    const email = `restart${Date.now()}@example.com`;
+    const password = 'correct-horse-9';
+    await click(first, 'Get started free');
+    for (const [sel, value] of [
+      ['input[placeholder="Email address"]', email],
+      ['input[placeholder="Password (min. 8 characters)"]', password],
+      ['input[placeholder="Confirm password"]', password],
+    ]) {
+      assert.ok(await waitFor(() => first.execute(FILL, [sel, value]), sel), sel);
+    }
+    await click(first, 'Create Account');
+    await reach(first, 'main-shell');
 
-  const stored = await readFile(storeFile, 'utf8');
-  const tokens = seen.flatMap((r) => [r.body?.accessToken, r.body?.refreshToken]).filter((t) => typeof t === 'string');
-  assert.ok(tokens.length >= 2);
-  for (const t of tokens) assert.ok(!stored.includes(t), 'a token is stored in clear');
-  assert.ok(!stored.includes(password), 'the password is stored');
-  const data = JSON.parse(stored);
-  assert.ok('veko:accessToken' in data && 'veko:refreshToken' in data, `stored keys: ${Object.keys(data)}`);
+    const registered = await waitFor(
+      () => seen.find((r) => r.path.startsWith('/auth/register') && r.body?.accessToken),
+      `the register answer: ${JSON.stringify(seen.map((r) => [r.path, r.status]))}`,
+      2000,
+    );
+    const userId = registered.body.user.id;
+    // The tokens are saved as they arrive; give the write a moment before the shell goes away.
+    await waitFor(async () => /veko:refreshToken/.test(await readFile(storeFile, 'utf8').catch(() => '')), 'the saved session', 5000);
+    await first.close();
 
-  // Second run, same folders: straight back into the main shell.
-  seen.length = 0;
-  const second = await open();
-  const screens = new Set();
-  await waitFor(async () => {
-    const s = await screenOf(second);
-    screens.add(s);
-    return s === 'main-shell';
-  }, 'the main shell after the restart', 20000);
-  assert.ok(!screens.has('welcome') && !screens.has('sign-in'), `screens on the way: ${[...screens]}`);
-  const me = seen.filter((r) => r.path.startsWith('/auth/me') && r.status === 200);
-  assert.ok(me.length > 0, `the backend answered /auth/me: ${JSON.stringify(seen.map((r) => [r.path, r.status]))}`);
-  await waitFor(() => me[0].body, 'the /auth/me answer', 2000);
-  assert.equal(me[0].body.id, userId);
-  assert.equal(me[0].body.email, email);
-  assert.ok(!seen.some((r) => /^\/auth\/(login|register|guest)/.test(r.path)), 'signed in again instead of restoring');
-  console.log('ok   registered, restarted the shell, session restored from the store file without tokens in clear');
-} catch (e) {
-  failed = true;
-  console.log(`FAIL shell session restart\n${e.stack ?? e}`);
-} finally {
-  for (const c of cleanups.reverse()) {
-    // A process that is still exiting may write to its folders: never fail the run on cleanup.
-    await Promise.resolve()
-      .then(c)
-      .catch(() => undefined);
-  }
-}
-process.exit(failed ? 1 : 0);
+    const stored = await readFile(storeFile, 'utf8');
+    const tokens = seen.flatMap((r) => [r.body?.accessToken, r.body?.refreshToken]).filter((t) => typeof t === 'string');
+    assert.ok(tokens.length >= 2);
+    for (const t of tokens) assert.ok(!stored.includes(t), 'a token is stored in clear');
+    assert.ok(!stored.includes(password), 'the password is stored');
+    const data = JSON.parse(stored);
+    assert.ok('veko:accessToken' in data && 'veko:refreshToken' in data, `stored keys: ${Object.keys(data)}`);
+
+    // Second run, same folders: straight back into the main shell.
+    seen.length = 0;
+    const second = await open();
+    const screens = new Set();
+    await waitFor(async () => {
+      const s = await screenOf(second);
+      screens.add(s);
+      return s === 'main-shell';
+    }, 'the main shell after the restart', 20000);
+    assert.ok(!screens.has('welcome') && !screens.has('sign-in'), `screens on the way: ${[...screens]}`);
+    const me = seen.filter((r) => r.path.startsWith('/auth/me') && r.status === 200);
+    assert.ok(me.length > 0, `the backend answered /auth/me: ${JSON.stringify(seen.map((r) => [r.path, r.status]))}`);
+    await waitFor(() => me[0].body, 'the /auth/me answer', 2000);
+    assert.equal(me[0].body.id, userId);
+    assert.equal(me[0].body.email, email);
+    assert.ok(!seen.some((r) => /^\/auth\/(login|register|guest)/.test(r.path)), 'signed in again instead of restoring');
+  }),
+);

@@ -13,6 +13,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
+import { runChecks } from '../harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const repo = resolve(here, '../../..');
@@ -93,94 +94,83 @@ async function wd(base, method, path, body) {
   return json.value;
 }
 
-let failed = false;
-try {
-  const home = await mkdtemp(join(tmpdir(), 'veko-shell-e2e-'));
-  cleanups.push(() => rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
-  const env = {
-    HOME: home,
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_CONFIG_HOME: join(home, 'config'),
-  };
+await runChecks(cleanups, (check) =>
+  check('connecting screen, then a session restored through the shell bridge', async () => {
+    const home = await mkdtemp(join(tmpdir(), 'veko-shell-e2e-'));
+    cleanups.push(() => rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
+    const env = {
+      HOME: home,
+      XDG_DATA_HOME: join(home, 'data'),
+      XDG_CACHE_HOME: join(home, 'cache'),
+      XDG_CONFIG_HOME: join(home, 'config'),
+    };
 
-  const seen = [];
-  const route = { target: '', delayMs: 800 };
-  let proxy;
-  try {
-    proxy = await delayingProxy(route, seen);
-  } catch {
-    await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-    skip(`port ${apiUrl.port} is in use`);
-  }
-  cleanups.push(() => new Promise((r) => proxy.close(r)));
-  const [, backend] = await startProcess(devBin, ['--port', '0', '--data', join(home, 'devserver'), '--fast-hash', '--no-faults', '--threads', '8'], {}, /listening on (http:\/\/127\.0\.0\.1:\d+)/);
-  route.target = backend;
+    const seen = [];
+    const route = { target: '', delayMs: 800 };
+    let proxy;
+    try {
+      proxy = await delayingProxy(route, seen);
+    } catch {
+      await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      skip(`port ${apiUrl.port} is in use`);
+    }
+    cleanups.push(() => new Promise((r) => proxy.close(r)));
+    const [, backend] = await startProcess(devBin, ['--port', '0', '--data', join(home, 'devserver'), '--fast-hash', '--no-faults', '--threads', '8'], {}, /listening on (http:\/\/127\.0\.0\.1:\d+)/);
+    route.target = backend;
 
-  const driverPort = await freePort();
-  const driverProc = spawn(driverBin, [`--port=${driverPort}`], { stdio: 'ignore', env: { ...process.env, ...env } });
-  cleanups.push(() => driverProc.kill('SIGTERM'));
-  const driver = `http://127.0.0.1:${driverPort}`;
-  // The driver prints nothing when ready: poll its status.
-  for (let i = 0; ; i++) {
-    const up = await fetch(`${driver}/status`).then((r) => r.ok, () => false);
-    if (up) break;
-    if (i > 100) throw new Error('WebKitWebDriver did not start');
-    await sleep(100);
-  }
-  const session = await wd(driver, 'POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: shellBin, args: ['--automation'] } } },
-  });
-  const sid = session.sessionId;
-  cleanups.push(() => wd(driver, 'DELETE', `/session/${sid}`).catch(() => undefined));
-  const run = (script, args = []) => wd(driver, 'POST', `/session/${sid}/execute/sync`, { script, args });
-  const screen = () => run("return document.querySelector('.vk-app')?.dataset.screen ?? null;");
-
-  async function waitFor(pred, what, ms = 15000) {
-    const until = Date.now() + ms;
-    for (;;) {
-      const v = await pred();
-      if (v) return v;
-      if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+    const driverPort = await freePort();
+    const driverProc = spawn(driverBin, [`--port=${driverPort}`], { stdio: 'ignore', env: { ...process.env, ...env } });
+    cleanups.push(() => driverProc.kill('SIGTERM'));
+    const driver = `http://127.0.0.1:${driverPort}`;
+    // The driver prints nothing when ready: poll its status.
+    for (let i = 0; ; i++) {
+      const up = await fetch(`${driver}/status`).then((r) => r.ok, () => false);
+      if (up) break;
+      if (i > 100) throw new Error('WebKitWebDriver did not start');
       await sleep(100);
     }
-  }
+    const session = await wd(driver, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: shellBin, args: ['--automation'] } } },
+    });
+    const sid = session.sessionId;
+    cleanups.push(() => wd(driver, 'DELETE', `/session/${sid}`).catch(() => undefined));
+    const run = (script, args = []) => wd(driver, 'POST', `/session/${sid}/execute/sync`, { script, args });
+    const screen = () => run("return document.querySelector('.vk-app')?.dataset.screen ?? null;");
 
-  assert.equal(await run('return typeof window.__VEKO__;'), 'object', 'the shell installs its bridge');
-  await waitFor(async () => (await screen()) === 'welcome', 'the signed-out screen');
+    async function waitFor(pred, what, ms = 15000) {
+      const until = Date.now() + ms;
+      for (;;) {
+        const v = await pred();
+        if (v) return v;
+        if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+        await sleep(100);
+      }
+    }
 
-  const guest = await (await fetch(`${backend}/auth/guest`, { method: 'POST' })).json();
-  seen.length = 0;
-  await run(
-    `const s = arguments[0];
-     localStorage.setItem('dovrin:accessToken', s.accessToken);
-     localStorage.setItem('dovrin:refreshToken', s.refreshToken);
-     localStorage.setItem('dovrin:user', JSON.stringify(s.user));
-     setTimeout(() => location.reload(), 0);`,
-    [guest],
-  );
-  await waitFor(async () => (await screen()) === 'connecting', 'the connecting screen', 5000);
-  assert.equal(await run("return document.querySelector('.vk-connecting')?.innerText.trim();"), 'Connecting…');
-  await waitFor(async () => (await screen()) === 'main-shell', 'the main shell');
-  assert.match(await run("return document.querySelector('.vk-guest-banner')?.innerText ?? '';"), /Browsing as guest/);
+    assert.equal(await run('return typeof window.__VEKO__;'), 'object', 'the shell installs its bridge');
+    await waitFor(async () => (await screen()) === 'welcome', 'the signed-out screen');
 
-  const me = seen.filter((r) => r.path.startsWith('/auth/me'));
-  assert.ok(me.length > 0, `the session was checked with the backend: ${JSON.stringify(seen)}`);
-  // A cached session also opens the shell when the backend fails; say so rather than fail here.
-  if (!me.some((r) => r.status === 200)) console.log(`note: the backend did not answer /auth/me with 200: ${JSON.stringify(me)}`);
-  assert.deepEqual(me.map((r) => r.origin), me.map(() => null), 'requests travel through the shell, not the web view');
-  const ls = await run('return Object.keys(localStorage);');
-  assert.ok(!ls.some((k) => /accessToken|refreshToken/.test(k)), `tokens left in local storage: ${ls}`);
-  console.log('ok   connecting screen, then a session restored through the shell bridge');
-} catch (e) {
-  failed = true;
-  console.log(`FAIL shell end-to-end\n${e.stack ?? e}`);
-} finally {
-  for (const c of cleanups.reverse()) {
-    // A process that is still exiting may write to its folders: retry, and never fail the run on cleanup.
-    await Promise.resolve()
-      .then(c)
-      .catch(() => undefined);
-  }
-}
-process.exit(failed ? 1 : 0);
+    const guest = await (await fetch(`${backend}/auth/guest`, { method: 'POST' })).json();
+    seen.length = 0;
+    await run(
+      `const s = arguments[0];
+       localStorage.setItem('dovrin:accessToken', s.accessToken);
+       localStorage.setItem('dovrin:refreshToken', s.refreshToken);
+       localStorage.setItem('dovrin:user', JSON.stringify(s.user));
+       setTimeout(() => location.reload(), 0);`,
+      [guest],
+    );
+    await waitFor(async () => (await screen()) === 'connecting', 'the connecting screen', 5000);
+    assert.equal(await run("return document.querySelector('.vk-connecting')?.innerText.trim();"), 'Connecting…');
+    await waitFor(async () => (await screen()) === 'main-shell', 'the main shell');
+    assert.match(await run("return document.querySelector('.vk-guest-banner')?.innerText ?? '';"), /Browsing as guest/);
+
+    const me = seen.filter((r) => r.path.startsWith('/auth/me'));
+    assert.ok(me.length > 0, `the session was checked with the backend: ${JSON.stringify(seen)}`);
+    // A cached session also opens the shell when the backend fails; say so rather than fail here.
+    if (!me.some((r) => r.status === 200)) console.log(`note: the backend did not answer /auth/me with 200: ${JSON.stringify(me)}`);
+    assert.deepEqual(me.map((r) => r.origin), me.map(() => null), 'requests travel through the shell, not the web view');
+    const ls = await run('return Object.keys(localStorage);');
+    assert.ok(!ls.some((k) => /accessToken|refreshToken/.test(k)), `tokens left in local storage: ${ls}`);
+  }),
+);
