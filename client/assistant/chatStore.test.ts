@@ -4,6 +4,7 @@ import {
   CHAT_TABS_KEY,
   CHAT_TABS_OWNER_KEY,
   createChatStore,
+  slimmerForms,
   tooLargeText,
   PROCESSING_TIMEOUT_TEXT,
   type ChatApi,
@@ -24,11 +25,12 @@ interface Stream {
 class MemoryStorage {
   map = new Map<string, string>();
   failWhenLongerThan = Infinity;
+  accept: (k: string, v: string) => boolean = () => true;
   getItem(k: string) {
     return this.map.get(k) ?? null;
   }
   setItem(k: string, v: string) {
-    if (v.length > this.failWhenLongerThan) throw Object.assign(new Error('full'), { name: 'QuotaExceededError' });
+    if (v.length > this.failWhenLongerThan || !this.accept(k, v)) throw Object.assign(new Error('full'), { name: 'QuotaExceededError' });
     this.map.set(k, v);
   }
   removeItem(k: string) {
@@ -280,6 +282,34 @@ describe('receiving', () => {
     expect(t.s().conversations).toEqual([{ id: 'conv-1', title: 'T' }]);
   });
 
+  it('reloads the list once when the JSON done is followed by the [DONE] sentinel', async () => {
+    const t = await streaming();
+    const listCalls = () => t.calls.filter((c) => c.path.startsWith('/conversations?')).length;
+    t.streams[0].emit('text', 'A');
+    t.streams[0].emit('done', { done: true, messageId: 'srv-1', suggestions: ['Next?'] });
+    t.streams[0].emit('done', '{}');
+    await flush();
+    expect(listCalls()).toBe(1);
+    expect(t.last()).toMatchObject({ id: 'srv-1', suggestions: ['Next?'] });
+    expect(t.s().activeTab().suggestions).toEqual(['Next?']);
+  });
+
+  it.each([
+    ['adopts the id of the final done when creating the conversation failed', false, 'srv-conv'],
+    ['keeps the id it created', true, 'conv-1'],
+  ])('%s', async (_n, created, want) => {
+    const onFeedbackNeeded = vi.fn();
+    const t = setup({ onFeedbackNeeded });
+    if (!created) delete t.routes['POST /conversations'];
+    await t.s().sendMessage('Q');
+    t.streams[0].emit('text', 'A');
+    t.streams[0].emit('done', { done: true, conversationId: 'srv-conv' });
+    expect(t.s().activeTab().conversationId).toBe(want);
+    await t.s().sendMessage('Again');
+    expect(t.streams[1].body.conversationId).toBe(want);
+    expect(t.calls.filter((c) => c.path === '/conversations')).toHaveLength(1);
+  });
+
   it('routes events to their own tab and drops those of a closed tab', async () => {
     const t = setup();
     t.routes['POST /conversations'] = (() => {
@@ -442,6 +472,71 @@ describe('tabs and saving', () => {
     expect(onSaveFailed).toHaveBeenCalledTimes(1);
   });
 
+  const longTab = (id: string, conversationId: string | null, n = 30) => ({
+    id,
+    conversationId,
+    title: id,
+    currentContext: [],
+    suggestions: [],
+    messages: Array.from({ length: n }, (_, i) => ({
+      id: `${id}-m${i}`,
+      role: (i % 2 ? 'assistant' : 'user') as 'user' | 'assistant',
+      content: `message ${i}`,
+      timestamp: i,
+      chartData: { i },
+    })),
+  });
+
+  it.each([
+    ['with a conversation: cut last, after the old tabs are gone', 'c2', 20],
+    ['without one: never cut, it could not be fetched again', null, 30],
+  ])('slimmer forms %s', (_n, conversationId, kept) => {
+    const forms = slimmerForms([longTab('old', 'c1'), longTab('active', conversationId)], 'active');
+    const last = forms.at(-1)!;
+    expect(last.map((t) => t.id)).toEqual(['active']);
+    expect(last[0].messages).toHaveLength(kept);
+    expect(last[0].trimmed).toBe(kept < 30 ? true : undefined);
+    // Every earlier form keeps all messages; charts go from older messages only.
+    for (const form of forms.slice(0, kept < 30 ? -1 : undefined)) for (const t of form) expect(t.messages).toHaveLength(30);
+    expect(forms[1][0].messages.filter((m) => m.chartData)).toHaveLength(4);
+  });
+
+  it('a tab restored from a cut copy fetches the whole conversation when opened again', async () => {
+    const t = setup({ warn: vi.fn() });
+    const full = longTab('t1', 'c1').messages;
+    t.store.setState({
+      tabs: [
+        { ...t.s().tabs[0], id: 't0', conversationId: 'c0' },
+        { ...t.s().tabs[0], id: 't1', conversationId: 'c1', messages: full.map((m) => ({ ...m, isStreaming: false })) },
+      ],
+      activeTabId: 't1',
+    });
+    // Only the cut copy of the active tab fits.
+    t.storage.accept = (k, v) => k !== CHAT_TABS_KEY || JSON.parse(v).every((x: { messages: unknown[] }) => x.messages.length <= 20);
+    t.s().saveNow();
+    const saved = JSON.parse(t.storage.getItem(CHAT_TABS_KEY)!);
+    expect(saved).toMatchObject([{ id: 't1', trimmed: true }]);
+    expect(saved[0].messages[0].content).toBe('message 10');
+
+    const f = fakeApi();
+    f.routes['GET /conversations/c1'] = () => ({
+      messages: full.map((m) => ({ id: m.id, role: m.role === 'user' ? 'USER' : 'ASSISTANT', content: m.content })),
+    });
+    const onFeedbackNeeded = vi.fn();
+    const again = createChatStore({ api: f.api, storage: t.storage, onFeedbackNeeded });
+    expect(again.getState().activeTab().messages).toHaveLength(20);
+    again.getState().newTab();
+    await again.getState().loadConversation('c1');
+    await again.getState().loadConversation('c1');
+    expect(again.getState().tabs).toHaveLength(2);
+    expect(again.getState().activeTab().messages.map((m) => m.content)).toEqual(full.map((m) => m.content));
+    expect(f.calls.filter((c) => c.path === '/conversations/c1')).toHaveLength(1);
+    expect(onFeedbackNeeded).toHaveBeenCalledWith('c1');
+    t.storage.accept = () => true;
+    again.getState().saveNow();
+    expect(JSON.parse(t.storage.getItem(CHAT_TABS_KEY)!)[0].trimmed).toBeUndefined();
+  });
+
   it('sets aside the stored tabs of another account, keeps them for the same one', () => {
     const t = setup();
     t.s().addContext(AAPL);
@@ -481,6 +576,24 @@ describe('conversations', () => {
     ]);
     expect(tab.messages[1].chartData).toEqual({ x: 1 });
     expect(tab.messages[0].timestamp).toBe(Date.parse('2026-01-01T00:00:01Z'));
+    expect(onFeedbackNeeded).toHaveBeenCalledWith('c7');
+  });
+
+  it('activates and loads feedback when another request opened the conversation meanwhile', async () => {
+    const onFeedbackNeeded = vi.fn();
+    const t = setup({ onFeedbackNeeded });
+    let release!: (v: unknown) => void;
+    t.routes['GET /conversations/c7'] = () => new Promise((r) => (release = r));
+    const loading = t.s().loadConversation('c7');
+    await flush();
+    t.s().newTab();
+    const other = t.s().activeTabId;
+    t.store.setState({ tabs: t.s().tabs.map((x) => (x.id === other ? { ...x, conversationId: 'c7' } : x)) });
+    t.s().newTab();
+    release({ messages: [] });
+    await loading;
+    expect(t.s().tabs).toHaveLength(3);
+    expect(t.s().activeTabId).toBe(other);
     expect(onFeedbackNeeded).toHaveBeenCalledWith('c7');
   });
 
@@ -569,5 +682,37 @@ describe('attachments', () => {
     t.s().removeAttachment('srv-b');
     expect(t.calls.at(-1)).toMatchObject({ method: 'DELETE', path: '/attachments/srv-b' });
     t.store.dispose();
+  });
+});
+
+describe('memory view state', () => {
+  it.each([
+    ['switching tab', (t: ReturnType<typeof setup>, other: string) => t.s().switchTab(other), false],
+    ['a new chat', (t: ReturnType<typeof setup>) => t.s().newTab(), false],
+    ['opening a conversation', (t: ReturnType<typeof setup>) => t.s().loadConversation('c1'), false],
+    ['opening the history', (t: ReturnType<typeof setup>) => t.s().toggleHistory(), false],
+    ['closing the active tab', (t: ReturnType<typeof setup>) => t.s().closeTab(t.s().activeTabId), false],
+    ['closing another tab', (t: ReturnType<typeof setup>, other: string) => t.s().closeTab(other), true],
+  ])('after %s the memory view is open: %s', async (_n, act, stays) => {
+    const t = setup();
+    t.routes['GET /conversations/c1'] = () => ({ messages: [] });
+    const other = t.s().activeTabId;
+    t.s().newTab();
+    t.s().openMemory({ symbol: 'NVDA' });
+    expect(t.s()).toMatchObject({ memoryOpen: true, memoryRequest: { symbol: 'NVDA' } });
+    await act(t, other);
+    expect(t.s().memoryOpen).toBe(stays);
+    expect(t.s().memoryRequest !== null).toBe(stays);
+  });
+
+  it('each request is a new object, so the same one asked twice applies again', () => {
+    const t = setup();
+    t.s().openMemory({ all: true });
+    const first = t.s().memoryRequest;
+    t.s().openMemory({ all: true });
+    expect(t.s().memoryRequest).toEqual(first);
+    expect(t.s().memoryRequest).not.toBe(first);
+    t.s().closeMemory();
+    expect(t.s()).toMatchObject({ memoryOpen: false, memoryRequest: null });
   });
 });

@@ -2,6 +2,7 @@
 // attachments and persistence of the tabs.
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import { isPersona, PERSONA_LINES } from './commands';
+import type { ForgetRequest } from './memory';
 import type {
   AgentId,
   AssetRef,
@@ -131,6 +132,10 @@ export interface ChatState {
   conversations: ConversationSummary[];
   conversationsLoading: boolean;
   historyOpen: boolean;
+  /** The memory view shows instead of the conversation. */
+  memoryOpen: boolean;
+  /** What the last forget request asks the memory view to do; a new object per request. */
+  memoryRequest: ForgetRequest | null;
   pendingForceAgent: { agent: AgentId; setAt: number } | null;
 
   activeTab(): ChatTab;
@@ -157,6 +162,8 @@ export interface ChatState {
   loadConversation(id: string): Promise<void>;
   removeConversation(id: string): Promise<void>;
   toggleHistory(): void;
+  openMemory(request?: ForgetRequest): void;
+  closeMemory(): void;
 
   /** The signed-in user is known: stored tabs of another account are set aside. */
   adoptUser(userId: string | null): void;
@@ -183,6 +190,8 @@ interface StoredTab {
   messages: StoredMessage[];
   currentContext: AssetRef[];
   suggestions: string[];
+  /** Older messages were left out to fit the storage; the service still has them. */
+  trimmed?: boolean;
 }
 
 function storedMessage(m: ChatMessage): StoredMessage {
@@ -200,7 +209,7 @@ function storedMessage(m: ChatMessage): StoredMessage {
   };
 }
 
-export function serializeTabs(tabs: ChatTab[]): StoredTab[] {
+export function serializeTabs(tabs: ChatTab[], trimmed: ReadonlySet<string> = new Set()): StoredTab[] {
   return tabs.map((t) => ({
     id: t.id,
     conversationId: t.conversationId,
@@ -208,6 +217,7 @@ export function serializeTabs(tabs: ChatTab[]): StoredTab[] {
     messages: t.messages.filter((m) => m.content !== '' || (m.toolSteps?.length ?? 0) > 0).map(storedMessage),
     currentContext: t.currentContext,
     suggestions: t.suggestions,
+    ...(trimmed.has(t.id) ? { trimmed: true } : {}),
   }));
 }
 
@@ -222,24 +232,30 @@ export function slimmerForms(stored: StoredTab[], activeId: string): StoredTab[]
       m.toolSteps ? { ...m, toolSteps: m.toolSteps.map(({ output_preview: _drop, ...rest }) => rest) } : m,
     ),
   }));
-  const recent = noPreviews.map((t) => {
-    // A tab without a conversation cannot reload its older messages, so it keeps them.
-    const messages = t.conversationId ? t.messages.slice(-KEEP_RECENT_MESSAGES) : t.messages;
-    const richFrom = messages.length - KEEP_RICH_MESSAGES;
+  const lean = noPreviews.map((t) => {
+    const richFrom = t.messages.length - KEEP_RICH_MESSAGES;
     return {
       ...t,
-      messages: messages.map((m, i) => (i < richFrom ? { ...m, chartData: undefined, metadata: undefined } : m)),
+      messages: t.messages.map((m, i) => (i < richFrom ? { ...m, chartData: undefined, metadata: undefined } : m)),
     };
   });
-  const forms = [noPreviews, recent];
+  const forms = [noPreviews, lean];
   // Then drop the oldest tabs, never the active one.
-  let tabs = recent;
+  let tabs = lean;
   while (tabs.length > 1) {
     const idx = tabs.findIndex((t) => t.id !== activeId);
     if (idx < 0) break;
     tabs = tabs.filter((_, i) => i !== idx);
     forms.push(tabs);
   }
+  // Last, cut long conversations to their latest messages and mark them, so opening
+  // them again fetches the rest. A tab without a conversation could not, so it keeps all.
+  const cut = tabs.map((t) =>
+    t.conversationId && t.messages.length > KEEP_RECENT_MESSAGES
+      ? { ...t, messages: t.messages.slice(-KEEP_RECENT_MESSAGES), trimmed: true }
+      : t,
+  );
+  if (cut.some((t, i) => t !== tabs[i])) forms.push(cut);
   return forms;
 }
 
@@ -274,7 +290,11 @@ function restoreMessage(raw: unknown): ChatMessage | null {
   return msg;
 }
 
-export function restoreTabs(raw: string | null, activeRaw: string | null, now: number): { tabs: ChatTab[]; activeTabId: string } {
+export function restoreTabs(
+  raw: string | null,
+  activeRaw: string | null,
+  now: number,
+): { tabs: ChatTab[]; activeTabId: string; trimmed: Set<string> } {
   let list: unknown;
   try {
     list = raw ? JSON.parse(raw) : null;
@@ -282,6 +302,7 @@ export function restoreTabs(raw: string | null, activeRaw: string | null, now: n
     list = null;
   }
   const tabs: ChatTab[] = [];
+  const trimmed = new Set<string>();
   if (Array.isArray(list)) {
     for (const item of list) {
       if (!item || typeof item !== 'object') continue;
@@ -296,11 +317,12 @@ export function restoreTabs(raw: string | null, activeRaw: string | null, now: n
         currentContext: Array.isArray(t.currentContext) ? (t.currentContext as AssetRef[]) : [],
         suggestions: Array.isArray(t.suggestions) ? t.suggestions.filter((s): s is string => typeof s === 'string') : [],
       });
+      if (t.trimmed === true && typeof t.conversationId === 'string') trimmed.add(t.id);
     }
   }
   if (!tabs.length) tabs.push(freshTab(now));
   const activeTabId = tabs.some((t) => t.id === activeRaw) ? (activeRaw as string) : tabs[0].id;
-  return { tabs, activeTabId };
+  return { tabs, activeTabId, trimmed };
 }
 
 // ---------- the turn ----------
@@ -363,6 +385,29 @@ function errorMessage(e: unknown): string {
   return String(e);
 }
 
+/** Shows the conversation: neither the history list nor the memory view. */
+const CONVERSATION_VIEW = { historyOpen: false, memoryOpen: false, memoryRequest: null } as const;
+
+function conversationMessages(detail: Record<string, unknown>, now: () => number): ChatMessage[] {
+  const raw = Array.isArray(detail.messages) ? detail.messages.filter(isObject) : [];
+  return raw
+    .filter((m) => m.role !== 'SYSTEM')
+    .map((m) => {
+      const role = m.role === 'USER' ? 'user' : 'assistant';
+      const ts = typeof m.createdAt === 'string' ? Date.parse(m.createdAt) : NaN;
+      const msg: ChatMessage = {
+        id: typeof m.id === 'string' ? m.id : newMessageId(now()),
+        role,
+        content: typeof m.content === 'string' ? m.content : '',
+        timestamp: Number.isNaN(ts) ? 0 : ts,
+        isStreaming: false,
+      };
+      if (role === 'assistant') msg.toolSteps = [];
+      if (m.chartData !== undefined && m.chartData !== null) msg.chartData = m.chartData;
+      return msg;
+    });
+}
+
 export function createChatStore(deps: ChatDeps): ChatStoreApi {
   const now = deps.now ?? Date.now;
   const storage = deps.storage === undefined ? (globalThis.localStorage ?? null) : deps.storage;
@@ -383,6 +428,8 @@ export function createChatStore(deps: ChatDeps): ChatStoreApi {
   let saveTimer: ReturnType<typeof setTimeout> | null = null;
   let quotaLogged = false;
   const openingConversations = new Set<string>();
+  /** Tabs restored from a cut copy: their older messages are only on the service. */
+  const trimmedTabs = restored.trimmed;
 
   const store = createStore<ChatState>()((set, get) => {
     const tabById = (id: string) => get().tabs.find((t) => t.id === id);
@@ -408,7 +455,7 @@ export function createChatStore(deps: ChatDeps): ChatStoreApi {
     function openTab(tab: ChatTab): void {
       const active = get().activeTab();
       if (active.isStreaming) stopTab(active.id);
-      set((s) => ({ tabs: [...s.tabs, tab], activeTabId: tab.id, historyOpen: false }));
+      set((s) => ({ tabs: [...s.tabs, tab], activeTabId: tab.id, ...CONVERSATION_VIEW }));
     }
 
     function startTurn(tabId: string, assistantId: string, path: string, body: unknown): void {
@@ -477,13 +524,16 @@ export function createChatStore(deps: ChatDeps): ChatStoreApi {
             return;
           }
           case 'done': {
-            if (!target()) return;
+            // The service ends a turn twice (its JSON "done", then the [DONE] sentinel);
+            // only the first one, while the tab still streams, counts.
+            if (!target()?.isStreaming) return;
             const value = parseJson(ev.data);
             const payload = isObject(value) ? value : {};
             const suggestions = Array.isArray(payload.suggestions)
               ? payload.suggestions.filter((s): s is string => typeof s === 'string')
               : undefined;
             const messageId = typeof payload.messageId === 'string' && payload.messageId ? payload.messageId : undefined;
+            const conversationId = typeof payload.conversationId === 'string' && payload.conversationId ? payload.conversationId : undefined;
             apply((t) => {
               const next = updateLast(t, (m) => ({
                 ...m,
@@ -491,7 +541,14 @@ export function createChatStore(deps: ChatDeps): ChatStoreApi {
                 ...(messageId ? { id: messageId } : {}),
                 ...(suggestions ? { suggestions } : {}),
               }));
-              return { ...next, isStreaming: false, abortController: null, suggestions: suggestions ?? t.suggestions };
+              return {
+                ...next,
+                isStreaming: false,
+                abortController: null,
+                suggestions: suggestions ?? t.suggestions,
+                // Creating the conversation failed but the service made one for the turn.
+                conversationId: t.conversationId ?? conversationId ?? null,
+              };
             });
             if (messageId) lastId = messageId;
             void get().loadConversations();
@@ -582,6 +639,8 @@ export function createChatStore(deps: ChatDeps): ChatStoreApi {
       conversations: [],
       conversationsLoading: false,
       historyOpen: false,
+      memoryOpen: false,
+      memoryRequest: null,
       pendingForceAgent: null,
 
       activeTab() {
@@ -728,11 +787,12 @@ export function createChatStore(deps: ChatDeps): ChatStoreApi {
         } else if (id === s.activeTabId) {
           activeTabId = (tabs[idx] ?? tabs[tabs.length - 1]).id;
         }
-        set({ tabs, activeTabId });
+        trimmedTabs.delete(id);
+        set({ tabs, activeTabId, ...(activeTabId !== s.activeTabId ? { memoryOpen: false, memoryRequest: null } : {}) });
       },
       switchTab(id) {
         if (!tabById(id)) return;
-        set({ activeTabId: id, historyOpen: false });
+        set({ activeTabId: id, ...CONVERSATION_VIEW });
       },
       addContext(asset) {
         const tab = get().activeTab();
@@ -793,38 +853,32 @@ export function createChatStore(deps: ChatDeps): ChatStoreApi {
       async loadConversation(id) {
         const open = get().tabs.find((t) => t.conversationId === id);
         if (open) {
-          set({ activeTabId: open.id, historyOpen: false });
+          set({ activeTabId: open.id, ...CONVERSATION_VIEW });
           deps.onFeedbackNeeded?.(id);
-          return;
+          // A tab restored from a cut copy fetches its older messages again.
+          if (!trimmedTabs.has(open.id) || open.isStreaming) return;
         }
         if (openingConversations.has(id)) return;
         openingConversations.add(id);
         try {
           const detail = await deps.api.get<Record<string, unknown>>(`/conversations/${encodeURIComponent(id)}`);
           if (!isObject(detail)) return;
-          // Opened meanwhile by another request.
-          const already = get().tabs.find((t) => t.conversationId === id);
-          if (already) {
-            set({ activeTabId: already.id, historyOpen: false });
+          const messages = conversationMessages(detail, now);
+          const tab = get().tabs.find((t) => t.conversationId === id);
+          if (tab) {
+            if (trimmedTabs.has(tab.id) && !tab.isStreaming) {
+              trimmedTabs.delete(tab.id);
+              updateTab(tab.id, (t) => ({ ...t, messages }));
+            }
+            // Opened meanwhile by another request.
+            if (!open) {
+              set({ activeTabId: tab.id, ...CONVERSATION_VIEW });
+              deps.onFeedbackNeeded?.(id);
+            }
             return;
           }
-          const raw = Array.isArray(detail.messages) ? detail.messages.filter(isObject) : [];
-          const messages: ChatMessage[] = raw
-            .filter((m) => m.role !== 'SYSTEM')
-            .map((m) => {
-              const role = m.role === 'USER' ? 'user' : 'assistant';
-              const ts = typeof m.createdAt === 'string' ? Date.parse(m.createdAt) : NaN;
-              const msg: ChatMessage = {
-                id: typeof m.id === 'string' ? m.id : newMessageId(now()),
-                role,
-                content: typeof m.content === 'string' ? m.content : '',
-                timestamp: Number.isNaN(ts) ? 0 : ts,
-                isStreaming: false,
-              };
-              if (role === 'assistant') msg.toolSteps = [];
-              if (m.chartData !== undefined && m.chartData !== null) msg.chartData = m.chartData;
-              return msg;
-            });
+          // The cut tab was closed while its messages were on the way.
+          if (open) return;
           const first = messages[0]?.content ?? '';
           const title = (typeof detail.title === 'string' && detail.title) || first.slice(0, 40) || 'Conversation';
           openTab({ ...freshTab(now()), conversationId: id, title, messages });
@@ -849,7 +903,13 @@ export function createChatStore(deps: ChatDeps): ChatStoreApi {
       toggleHistory() {
         const open = !get().historyOpen;
         if (open) void get().loadConversations();
-        set({ historyOpen: open });
+        set(open ? { historyOpen: true, memoryOpen: false, memoryRequest: null } : { historyOpen: false });
+      },
+      openMemory(request) {
+        set({ memoryOpen: true, historyOpen: false, memoryRequest: request ? { ...request } : null });
+      },
+      closeMemory() {
+        set({ memoryOpen: false, memoryRequest: null });
       },
 
       adoptUser(userId) {
@@ -861,11 +921,11 @@ export function createChatStore(deps: ChatDeps): ChatStoreApi {
         if (!foreign) return;
         for (const t of get().tabs) t.abortController?.abort();
         const tab = freshTab(now());
-        set({ tabs: [tab], activeTabId: tab.id, conversations: [], historyOpen: false });
+        set({ tabs: [tab], activeTabId: tab.id, conversations: [], ...CONVERSATION_VIEW });
       },
 
       resetForLogout() {
-        set({ conversations: [], conversationsLoading: false, historyOpen: false, pendingForceAgent: null });
+        set({ conversations: [], conversationsLoading: false, pendingForceAgent: null, ...CONVERSATION_VIEW });
       },
 
       clearStoredTabs() {
@@ -878,7 +938,7 @@ export function createChatStore(deps: ChatDeps): ChatStoreApi {
           // nothing to keep
         }
         const tab = freshTab(now());
-        set({ tabs: [tab], activeTabId: tab.id, conversations: [], historyOpen: false });
+        set({ tabs: [tab], activeTabId: tab.id, conversations: [], ...CONVERSATION_VIEW });
         if (saveTimer) clearTimeout(saveTimer);
         saveTimer = null;
       },
@@ -887,7 +947,7 @@ export function createChatStore(deps: ChatDeps): ChatStoreApi {
         if (!storage) return;
         const s = get();
         if (s.tabs.some((t) => t.isStreaming)) return;
-        const stored = serializeTabs(s.tabs);
+        const stored = serializeTabs(s.tabs, trimmedTabs);
         const write = (tabs: StoredTab[]) => {
           storage.setItem(CHAT_TABS_KEY, JSON.stringify(tabs));
           storage.setItem(CHAT_ACTIVE_TAB_KEY, s.activeTabId);

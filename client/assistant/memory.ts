@@ -5,6 +5,19 @@ import type { MemoryFact } from './types';
 type Api = Pick<ChatApi, 'get' | 'post' | 'delete'>;
 
 export type MemoryCategory = 'preferences' | 'positions' | 'goals' | 'insights';
+export const MEMORY_CATEGORIES: MemoryCategory[] = ['preferences', 'positions', 'goals', 'insights'];
+
+/** A request, e.g. from the "/forget" command, to forget everything or the facts about a symbol. */
+export type ForgetRequest = { all: true } | { symbol: string };
+
+/** Reads a forget request from outside input; anything else is null. */
+export function forgetRequestOf(detail: unknown): ForgetRequest | null {
+  if (!detail || typeof detail !== 'object') return null;
+  const d = detail as { all?: unknown; symbol?: unknown };
+  if (d.all === true) return { all: true };
+  if (typeof d.symbol === 'string' && d.symbol.trim()) return { symbol: d.symbol.trim().toUpperCase() };
+  return null;
+}
 export const CATEGORY_TYPES: Record<MemoryCategory, string[]> = {
   preferences: ['preference'],
   positions: ['position'],
@@ -46,10 +59,19 @@ export async function forgetMatching(api: Api, category: MemoryCategory | null, 
   return total;
 }
 
-export function partialDeleteText(r: BulkResult): string | null {
-  return r.deleted < r.attempted
-    ? `Deleted ${r.deleted} of ${r.attempted} matching facts. Some upstream failures occurred — try again to retry.`
-    : null;
+const englishPartial = (r: BulkResult) =>
+  `Deleted ${r.deleted} of ${r.attempted} matching facts. Some upstream failures occurred — try again to retry.`;
+
+/** The notice for a bulk forget that left some facts behind, or null when all went. */
+export function partialDeleteText(r: BulkResult, format: (r: BulkResult) => string = englishPartial): string | null {
+  return r.deleted < r.attempted ? format(r) : null;
+}
+
+/** Whether a fact passes the category and symbol filters (symbol compared ignoring case). */
+export function factMatches(fact: Pick<MemoryFact, 'type' | 'symbols'>, category: MemoryCategory | null, symbol: string): boolean {
+  if (category && !CATEGORY_TYPES[category].includes(fact.type)) return false;
+  const sym = symbol.trim().toUpperCase();
+  return !sym || (fact.symbols ?? []).some((s) => s.toUpperCase() === sym);
 }
 
 type NewFact = Pick<MemoryFact, 'id' | 'type' | 'content' | 'symbols'>;
