@@ -1,4 +1,5 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { setLanguageOverride, type LanguageOverride } from '../core/i18n';
 import * as F from './format';
 
 describe('Format helpers', () => {
@@ -65,5 +66,38 @@ describe('Format helpers', () => {
   ])('formatRelative %d ms back', (delta, want) => {
     const now = 1_800_000_000_000;
     expect(F.formatRelative(now - delta, now)).toBe(want);
+  });
+
+  describe('locale defaults to the interface language', () => {
+    afterEach(() => {
+      setLanguageOverride('auto');
+      vi.unstubAllGlobals();
+    });
+    const t = Date.UTC(2026, 2, 5, 14, 7, 9);
+    const utc = { timeZone: 'UTC' };
+    const spanish = { dateTime: '05 mar 2026, 14:07:09 UTC', withZone: '14:07 UTC', currency: '1234,50 US$' };
+    const english = { dateTime: 'Mar 05, 2026, 02:07:09 PM UTC', withZone: '02:07 PM UTC', currency: '$1,234.50' };
+    it.each<[string, LanguageOverride, string, string | undefined, typeof spanish]>([
+      ['Spanish chosen', 'es', 'en-US', undefined, spanish],
+      ['English chosen on a Spanish system', 'en', 'es-ES', undefined, english],
+      ['Spanish system', 'auto', 'es-MX', undefined, spanish],
+      ['no usable system language', 'auto', 'C', undefined, english],
+      ['empty system language', 'auto', '', undefined, english],
+      ['an explicit locale wins', 'es', 'es-ES', 'en-US', english],
+      ['an unusable explicit locale', 'es', 'es-ES', 'not a locale!', english],
+    ])('%s', (_name, override, system, locale, want) => {
+      vi.stubGlobal('navigator', { language: system });
+      setLanguageOverride(override);
+      const opts = { ...utc, locale };
+      const got = {
+        dateTime: F.formatDateTime(t, opts),
+        withZone: F.formatTimeWithZone(t, opts),
+        currency: F.formatCurrency(1234.5, 'USD', 2, { locale }),
+      };
+      const spaces = (v: string) => v.replace(/[\u00a0\u202f]/g, ' ');
+      expect({ dateTime: spaces(got.dateTime), withZone: spaces(got.withZone), currency: spaces(got.currency) }).toEqual(want);
+      // The clock of user messages stays the US one in every language.
+      expect(F.formatTime(t, utc)).toBe('02:07 PM');
+    });
   });
 });

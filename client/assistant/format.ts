@@ -1,10 +1,11 @@
 // Number, currency, percent and time formatting shared by every widget.
 // Every helper answers "--" for a missing or non-numeric value and for an invalid time.
+import { effectiveLanguage } from '../core/i18n';
 
 export const MISSING = '--';
 
 export interface FormatOptions {
-  /** The effective language's locale; "en-US" when none is usable. */
+  /** Defaults to the interface language's locale; "en-US" when none is usable. */
   locale?: string;
   /** Only for tests and fixed-zone views; the local zone otherwise. */
   timeZone?: string;
@@ -28,8 +29,19 @@ function time(value: TimeInput): Date | null {
   return Number.isNaN(d.getTime()) ? null : d;
 }
 
-function usable(locale: string | undefined): string {
-  if (!locale) return 'en-US';
+const LANGUAGE_LOCALES: Record<string, string> = { en: 'en-US', es: 'es-ES' };
+
+/** The locale of the interface language. */
+export function interfaceLocale(): string {
+  try {
+    return LANGUAGE_LOCALES[effectiveLanguage()] ?? 'en-US';
+  } catch {
+    return 'en-US';
+  }
+}
+
+function usable(wanted: string | undefined): string {
+  const locale = wanted || interfaceLocale();
   try {
     return Intl.NumberFormat.supportedLocalesOf([locale]).length ? locale : 'en-US';
   } catch {
