@@ -1,8 +1,8 @@
 // The program's one chat store and feedback store, wired to the API client and the session.
 import { api } from '../core/api';
 import { track } from '../core/analytics/track';
-import { showToast } from '../core/events/appEvents';
-import { effectiveLanguage, translate } from '../core/i18n';
+import { effectiveLanguage } from '../core/i18n';
+import { reportStorageFull } from '../core/persist/localStore';
 import { createChatStore, type ChatApi } from './chatStore';
 import { createFeedbackStore } from './feedbackStore';
 import type { ToolStep } from './types';
@@ -23,7 +23,7 @@ export const chatStore = createChatStore({
   language: effectiveLanguage,
   track: (name, props) => track(name, props as Record<string, string | number | boolean | undefined>),
   pushActivity: (step, tabId) => activitySink?.(step, tabId),
-  onSaveFailed: () => showToast('error', translate('storage.quotaExceeded')),
+  onSaveFailed: reportStorageFull,
   onFeedbackNeeded: (id) => void feedbackStore.getState().hydrateFromConversation(id),
 });
 

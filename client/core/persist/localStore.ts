@@ -22,12 +22,17 @@ export function isQuotaError(e: unknown): boolean {
 
 let quotaReported = false;
 
-function reportWriteFailure(key: string, e: unknown): void {
-  if (!isQuotaError(e)) return;
-  console.warn('[Storage] local storage is full; could not keep', key);
+/** Tells the user, once per run, that local changes cannot be kept. */
+export function reportStorageFull(): void {
   if (quotaReported) return;
   quotaReported = true;
   showToast('error', translate('storage.quotaExceeded'));
+}
+
+function reportWriteFailure(key: string, e: unknown): void {
+  if (!isQuotaError(e)) return;
+  console.warn('[Storage] local storage is full; could not keep', key);
+  reportStorageFull();
 }
 
 /** Test hook: lets the once-per-run notice fire again. */
