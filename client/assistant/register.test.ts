@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { SessionEnd } from '../core/auth/authStore';
 
 const resets: Array<(reason: SessionEnd) => void> = [];
@@ -27,5 +27,53 @@ describe('chat session wiring', () => {
     expect(chatStore.getState().tabs).toHaveLength(1);
     expect(localStorage.getItem('veko:chatTabs')).toBeNull();
     for (const c of cleanup) if (typeof c === 'function') c();
+  });
+});
+
+describe('chat window events', () => {
+  async function started() {
+    const { startupActions } = await import('../core/ui/registry');
+    const { chatStore } = await import('./instance');
+    await import('./register');
+    const cleanup = startupActions().map((a) => a.run());
+    return { chatStore, stop: () => cleanup.forEach((c) => typeof c === 'function' && c()) };
+  }
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each([
+    ['a symbol, upper-cased', { symbol: 'nvda' }, { symbol: 'NVDA' }],
+    ['everything', { all: true }, { all: true }],
+    ['a blank symbol', { symbol: '  ' }, null],
+    ['a malformed request', { all: 'yes' }, null],
+  ])('"veko:memory-forget" for %s', async (_n, detail, want) => {
+    const { LayoutStore } = await import('../workspace/layoutStore');
+    const { chatStore, stop } = await started();
+    chatStore.getState().closeMemory();
+    LayoutStore.setState({ chatCollapsed: true });
+    window.dispatchEvent(new CustomEvent('veko:memory-forget', { detail }));
+    expect(chatStore.getState().memoryRequest).toEqual(want);
+    expect(chatStore.getState().memoryOpen).toBe(want !== null);
+    expect(LayoutStore.getState().chatCollapsed).toBe(want === null);
+    stop();
+  });
+
+  it('a full storage is reported once per run, however many saves fail', async () => {
+    const { resetQuotaNotice, storageSet } = await import('../core/persist/localStore');
+    const { chatStore, stop } = await started();
+    resetQuotaNotice();
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError');
+    });
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const toasts: unknown[] = [];
+    const onToast = (e: Event) => toasts.push((e as CustomEvent).detail);
+    window.addEventListener('veko:toast', onToast);
+    chatStore.getState().saveNow();
+    chatStore.getState().saveNow();
+    storageSet('veko:other', 'x');
+    window.removeEventListener('veko:toast', onToast);
+    expect(toasts).toHaveLength(1);
+    expect(toasts[0]).toMatchObject({ kind: 'error' });
+    stop();
   });
 });

@@ -7,12 +7,17 @@ import { setColumnContent } from '../workspace/columns';
 import { LayoutStore } from '../workspace/layoutStore';
 import { isPersona } from './commands';
 import { chatStore, feedbackStore } from './instance';
+import { forgetRequestOf } from './memory';
 import { runAssistantShortcut, ShortcutSheetStore, type ShortcutTargets } from './shortcuts';
 import { ChatPanel } from './ui/ChatPanel';
 import { ShortcutHint, ShortcutSheet } from './ui/ShortcutSheet';
 import './ui/assistant.css';
 
 const FOCUS_CHAT_DELAY_MS = 30;
+
+function expandChat(): void {
+  if (LayoutStore.getState().chatCollapsed) LayoutStore.getState().toggleChat();
+}
 
 let palette: ShortcutTargets['palette'] = null;
 /** The command palette hands over its controls when it lands. */
@@ -33,9 +38,7 @@ export function installAssistantShortcuts(target: Pick<Window, 'addEventListener
     },
     stopStreaming: () => chatStore.getState().stopStreaming(),
     focusSearch: () => sendAppEvent('veko:focus-search'),
-    expandChat: () => {
-      if (LayoutStore.getState().chatCollapsed) LayoutStore.getState().toggleChat();
-    },
+    expandChat,
     newChatTab: () => chatStore.getState().newTab(),
     focusChat: (newTab) => setTimeout(() => sendAppEvent('veko:focus-chat', { newTab }), FOCUS_CHAT_DELAY_MS),
   };
@@ -51,6 +54,13 @@ function installChatEvents(): () => void {
     const persona = (p as { persona?: unknown } | undefined)?.persona;
     if (persona === undefined || persona === null) chatStore.getState().setPersona(null);
     else if (isPersona(persona)) chatStore.getState().setPersona(persona);
+  });
+  // "/forget" asks the memory view to confirm forgetting everything or one symbol's facts.
+  const offForget = onAppEvent('veko:memory-forget', (detail) => {
+    const request = forgetRequestOf(detail);
+    if (!request) return;
+    expandChat();
+    chatStore.getState().openMemory(request);
   });
   const offReset = registerSessionReset((reason) => {
     chatStore.getState().resetForLogout();
@@ -68,6 +78,7 @@ function installChatEvents(): () => void {
   });
   return () => {
     offPersona();
+    offForget();
     offReset();
     offAuth();
   };

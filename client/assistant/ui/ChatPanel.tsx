@@ -115,8 +115,9 @@ function dropKindOf(e: DragEvent): DropKind {
 export function ChatPanel() {
   const tab = useStore(chatStore, (s) => s.activeTab());
   const historyOpen = useStore(chatStore, (s) => s.historyOpen);
+  const memoryOpen = useStore(chatStore, (s) => s.memoryOpen);
+  const memoryRequest = useStore(chatStore, (s) => s.memoryRequest);
   const [composerFocused, setComposerFocused] = useState(false);
-  const [memoryOpen, setMemoryOpen] = useState(false);
   const memoryButton = useRef<HTMLButtonElement>(null);
   const t = useTranslate();
   const [drop, setDrop] = useState<DropKind>(null);
@@ -173,10 +174,7 @@ export function ChatPanel() {
             title="Conversation history"
             aria-label="Conversation history"
             aria-pressed={historyOpen}
-            onClick={() => {
-              setMemoryOpen(false);
-              chatStore.getState().toggleHistory();
-            }}
+            onClick={() => chatStore.getState().toggleHistory()}
           >
             <HistoryIcon />
           </button>
@@ -188,10 +186,7 @@ export function ChatPanel() {
             aria-label={t('assistant.memory.open')}
             aria-pressed={memoryOpen}
             data-testid="open-memory"
-            onClick={() => {
-              if (!memoryOpen && chatStore.getState().historyOpen) chatStore.getState().toggleHistory();
-              setMemoryOpen(!memoryOpen);
-            }}
+            onClick={() => (memoryOpen ? chatStore.getState().closeMemory() : chatStore.getState().openMemory())}
           >
             <MemoryIcon />
           </button>
@@ -203,8 +198,9 @@ export function ChatPanel() {
       <TabStrip />
       {memoryOpen && !historyOpen ? (
         <MemoryView
+          request={memoryRequest}
           onClose={() => {
-            setMemoryOpen(false);
+            chatStore.getState().closeMemory();
             memoryButton.current?.focus();
           }}
         />

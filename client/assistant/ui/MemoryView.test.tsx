@@ -3,6 +3,7 @@ import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { setLanguageOverride } from '../../core/i18n';
+import type { ForgetRequest } from '../memory';
 import type { MemoryFact } from '../types';
 import { MemoryView } from './MemoryView';
 
@@ -13,7 +14,16 @@ const FACTS: MemoryFact[] = [
   { id: 'f/2', type: 'risk_tolerance', content: 'Avoids leverage', symbols: [], recordedAt: '2026-02-10T08:00:00Z' },
 ];
 
-function fakeApi(facts: MemoryFact[], failing: Partial<Record<'get' | 'delete', boolean>> = {}) {
+// Facts about NVDA: an opinion (its symbol stored in lower case) and a position.
+const NVDA_FACTS: MemoryFact[] = [
+  ...FACTS,
+  { id: 'n1', type: 'opinion', content: 'NVDA is pricey', symbols: ['nvda'], recordedAt: '2026-03-02T10:00:00Z' },
+  { id: 'n2', type: 'position', content: 'Holds 10 NVDA', symbols: ['NVDA', 'AMD'], recordedAt: '2026-03-03T10:00:00Z' },
+];
+
+type BulkAnswer = { deleted: number; attempted: number } | 'fail';
+
+function fakeApi(facts: MemoryFact[], failing: Partial<Record<'get' | 'delete', boolean>> = {}, bulk?: BulkAnswer) {
   let stored = facts.slice();
   return {
     get: vi.fn(async () => {
@@ -21,8 +31,16 @@ function fakeApi(facts: MemoryFact[], failing: Partial<Record<'get' | 'delete', 
       return { facts: stored } as never;
     }),
     post: vi.fn(async () => ({}) as never),
-    delete: vi.fn(async (path: string) => {
+    delete: vi.fn(async (path: string, options?: { body?: unknown }) => {
       if (failing.delete) throw new Error(`DELETE ${path}: 500`);
+      if (path === '/memory/facts/bulk') {
+        if (bulk === 'fail') throw new Error('DELETE /memory/facts/bulk: 500');
+        const { type, symbol } = (options?.body ?? {}) as { type?: string; symbol?: string };
+        const hit = (f: MemoryFact) => (!type || f.type === type) && (!symbol || f.symbols.some((x) => x.toUpperCase() === symbol));
+        const n = stored.filter(hit).length;
+        stored = stored.filter((f) => !hit(f));
+        return (bulk ?? { deleted: n, attempted: n }) as never;
+      }
       stored = path === '/memory/facts' ? [] : stored.filter((f) => `/memory/facts/${encodeURIComponent(f.id)}` !== path);
       return undefined;
     }),
@@ -30,11 +48,11 @@ function fakeApi(facts: MemoryFact[], failing: Partial<Record<'get' | 'delete', 
 }
 
 let root: Root | null = null;
-async function mount(api: ReturnType<typeof fakeApi>, onClose = () => {}) {
+async function mount(api: ReturnType<typeof fakeApi>, onClose = () => {}, request: ForgetRequest | null = null) {
   const el = document.createElement('div');
   document.body.append(el);
   root = createRoot(el);
-  await act(async () => root!.render(<MemoryView api={api} onClose={onClose} />));
+  await act(async () => root!.render(<MemoryView api={api} onClose={onClose} request={request} />));
   return el;
 }
 const button = (el: HTMLElement, text: string) =>
@@ -96,5 +114,69 @@ describe('memory view', () => {
     expect(el.querySelector('[aria-label="Olvidar este dato"]')).not.toBeNull();
     await act(async () => el.querySelector('section')!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
     expect(onClose).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('forgetting matching facts', () => {
+  const facts = (el: HTMLElement) => [...el.querySelectorAll('[data-testid="memory-fact"]')].map((f) => f.querySelector('.vc-memory-content')!.textContent);
+  const dialog = (el: HTMLElement) => el.querySelector<HTMLElement>('[role="alertdialog"]');
+  const bulkBodies = (api: ReturnType<typeof fakeApi>) =>
+    api.delete.mock.calls.filter((c) => c[0] === '/memory/facts/bulk').map((c) => (c[1] as { body: unknown }).body);
+
+  it('a symbol request filters by the upper-cased symbol and confirms before forgetting the matches', async () => {
+    const api = fakeApi(NVDA_FACTS);
+    const el = await mount(api, () => {}, { symbol: ' nvda ' });
+    expect(el.querySelector<HTMLInputElement>('input')!.value).toBe('NVDA');
+    expect(facts(el)).toEqual(['NVDA is pricey', 'Holds 10 NVDA']);
+    expect(el.textContent).toContain('2 of 4 facts');
+    expect(dialog(el)!.textContent).toContain('Delete matching facts?');
+    expect(dialog(el)!.textContent).toContain('Symbol: NVDA');
+    expect(dialog(el)!.textContent).not.toContain('Category:');
+    expect(document.activeElement?.textContent).toBe('Cancel');
+
+    await act(async () => button(dialog(el)!, 'Delete 2').click());
+    expect(bulkBodies(api)).toEqual([{ symbol: 'NVDA' }]);
+    expect(dialog(el)).toBeNull();
+    expect(el.textContent).toContain('No facts match your filter.');
+    await act(async () => button(el, 'Clear symbol filter').click());
+    expect(facts(el)).toEqual(['Holds 100 AAPL', 'Avoids leverage']);
+  });
+
+  it.each([
+    { name: 'all, with facts', facts: NVDA_FACTS, request: { all: true } as const, title: 'Forget everything?' },
+    { name: 'all, with none', facts: [], request: { all: true } as const, title: null },
+    { name: 'a symbol nothing matches', facts: NVDA_FACTS, request: { symbol: 'tsla' }, title: null },
+  ])('a request for $name opens the right confirmation', async ({ facts: list, request, title }) => {
+    const el = await mount(fakeApi(list), () => {}, request);
+    expect(dialog(el)?.querySelector('strong')?.textContent ?? null).toBe(title);
+  });
+
+  it('a category filter sends one request per backend type and names the category', async () => {
+    const api = fakeApi(NVDA_FACTS);
+    const el = await mount(api);
+    await act(async () => button(el, 'Insights').click());
+    expect(facts(el)).toEqual(['NVDA is pricey']);
+    await act(async () => button(el, 'Delete 1 matching fact').click());
+    expect(dialog(el)!.textContent).toContain('Category: Insights');
+    await act(async () => button(dialog(el)!, 'Delete 1').click());
+    expect(bulkBodies(api)).toEqual([{ type: 'opinion' }, { type: 'decision' }, { type: 'context' }]);
+  });
+
+  it.each([
+    { name: 'some were left', bulk: { deleted: 1, attempted: 2 } as BulkAnswer, role: 'status', text: 'Deleted 1 of 2 matching facts. Some upstream failures occurred — try again to retry.' },
+    { name: 'the request failed', bulk: 'fail' as BulkAnswer, role: 'alert', text: 'Failed to delete matching facts' },
+  ])('tells when $name', async ({ bulk, role, text }) => {
+    const el = await mount(fakeApi(NVDA_FACTS, {}, bulk), () => {}, { symbol: 'NVDA' });
+    await act(async () => button(dialog(el)!, 'Delete 2').click());
+    expect(el.querySelector(`[role="${role}"]`)?.textContent).toBe(text);
+  });
+
+  it('speaks Spanish in the matching confirmation', async () => {
+    setLanguageOverride('es');
+    const el = await mount(fakeApi(NVDA_FACTS), () => {}, { symbol: 'nvda' });
+    expect(dialog(el)!.textContent).toContain('¿Eliminar los datos coincidentes?');
+    expect(dialog(el)!.textContent).toContain('Símbolo: NVDA');
+    expect(button(dialog(el)!, 'Eliminar 2')).toBeTruthy();
+    expect(el.textContent).toContain('2 de 4 datos');
   });
 });
