@@ -1,5 +1,6 @@
 // The dialog that sends a thumbs rating with an optional issue and comment.
 import { useEffect, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
 import { showToast } from '../../core/events/appEvents';
 import { useTranslate } from '../../core/i18n/useLanguage';
 import { COMMENT_LIMIT, FEEDBACK_CATEGORIES, type FeedbackCategory, type Rating } from '../feedbackStore';
@@ -22,13 +23,38 @@ export function FeedbackDialog({
   const [submitting, setSubmitting] = useState(false);
   const [error, setError] = useState('');
   const box = useRef<HTMLTextAreaElement>(null);
+  const panel = useRef<HTMLDivElement>(null);
   const busy = useRef(false);
   const negative = rating === 'negative';
 
   useEffect(() => {
+    // Focus goes back to what opened the dialog (the thumb) when it closes.
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     const focus = setTimeout(() => box.current?.focus(), 50);
-    return () => clearTimeout(focus);
+    return () => {
+      clearTimeout(focus);
+      if (opener?.isConnected) opener.focus();
+    };
   }, []);
+
+  // Tab and Shift+Tab cycle through the dialog's own controls while it is open.
+  const keepFocusInside = (e: KeyboardEvent) => {
+    const items = [...(panel.current?.querySelectorAll<HTMLElement>('select, textarea, button') ?? [])].filter(
+      (el) => !(el as HTMLButtonElement).disabled,
+    );
+    if (!items.length) return;
+    const first = items[0];
+    const last = items[items.length - 1];
+    const at = document.activeElement;
+    const inside = !!at && !!panel.current?.contains(at);
+    if (e.shiftKey && (at === first || !inside)) {
+      e.preventDefault();
+      last.focus();
+    } else if (!e.shiftKey && (at === last || !inside)) {
+      e.preventDefault();
+      first.focus();
+    }
+  };
 
   const close = () => {
     if (!busy.current) onClose();
@@ -36,6 +62,10 @@ export function FeedbackDialog({
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Tab') {
+        keepFocusInside(e);
+        return;
+      }
       if (e.key !== 'Escape') return;
       e.stopPropagation();
       close();
@@ -61,9 +91,11 @@ export function FeedbackDialog({
     }
   };
 
-  return (
-    <div className="vc-modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && close()}>
-      <div className="vc-modal" role="dialog" aria-modal="true" aria-labelledby="vc-feedback-title">
+  // Drawn on the document body: inside the message it would be clipped by the message box
+  // and read out by the message list's live region.
+  return createPortal(
+    <div className="vc-modal-backdrop" data-testid="feedback-backdrop" onMouseDown={(e) => e.target === e.currentTarget && close()}>
+      <div className="vc-modal" ref={panel} role="dialog" aria-modal="true" aria-labelledby="vc-feedback-title">
         <h2 id="vc-feedback-title">{t('assistant.feedback.title')}</h2>
         <p className="vc-muted">{negative ? t('assistant.feedback.promptNegative') : t('assistant.feedback.promptPositive')}</p>
         {negative && (
@@ -98,6 +130,7 @@ export function FeedbackDialog({
           </button>
         </div>
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }

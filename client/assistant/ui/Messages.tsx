@@ -1,6 +1,7 @@
 // The message list of the active tab: empty state, messages, progress line, auto-scroll.
 import { memo, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { useStore } from 'zustand';
+import { useLanguage } from '../../core/i18n/useLanguage';
 import { formatDateTime, formatTime, formatTimeWithZone } from '../format';
 import { chatStore, feedbackStore, reportContent } from '../instance';
 import type { Rating } from '../feedbackStore';
@@ -86,9 +87,24 @@ const UserMessage = memo(function UserMessage({ message }: { message: ChatMessag
   );
 });
 
-function ActionButton({ label, title, onClick, disabled, pressed }: { label: ReactNode; title: string; onClick: () => void; disabled?: boolean; pressed?: boolean }) {
+function ActionButton({
+  label,
+  title,
+  onClick,
+  disabled,
+  pressed,
+  dimmed,
+}: {
+  label: ReactNode;
+  title: string;
+  onClick: () => void;
+  disabled?: boolean;
+  pressed?: boolean;
+  dimmed?: boolean;
+}) {
+  const tone = pressed ? ' vc-action-on' : dimmed ? ' vc-action-dim' : '';
   return (
-    <button type="button" className={`vc-action${pressed ? ' vc-action-on' : ''}`} title={title} aria-label={title} aria-pressed={pressed} onClick={onClick} disabled={disabled}>
+    <button type="button" className={`vc-action${tone}`} title={title} aria-label={title} aria-pressed={pressed} onClick={onClick} disabled={disabled}>
       {label}
     </button>
   );
@@ -115,17 +131,19 @@ function Actions({ message, conversationId }: { message: ChatMessage; conversati
     <>
       <ActionButton label={copied ? 'Copied' : <CopyIcon />} title="Copy message" onClick={copy} />
       <ActionButton
-        label={<ThumbUpIcon />}
+        label={<ThumbUpIcon filled={rated === 'positive'} />}
         title={rated === 'positive' ? 'You liked this' : 'Good response'}
         disabled={!conversationId}
         pressed={rated === 'positive'}
+        dimmed={rated === 'negative'}
         onClick={() => setDialog('positive')}
       />
       <ActionButton
-        label={<ThumbDownIcon />}
+        label={<ThumbDownIcon filled={rated === 'negative'} />}
         title={rated === 'negative' ? 'You disliked this' : 'Bad response'}
         disabled={!conversationId}
         pressed={rated === 'negative'}
+        dimmed={rated === 'positive'}
         onClick={() => setDialog('negative')}
       />
       <ActionButton label={reported ? 'Reported' : <FlagIcon />} title="Report inappropriate AI content" onClick={report} disabled={reported} />
@@ -141,13 +159,19 @@ const AssistantMessage = memo(function AssistantMessage({
   previousUserText,
   tabStreaming,
   conversationId,
+  isLast,
 }: {
   message: ChatMessage;
   previousUserText: string;
   tabStreaming: boolean;
   conversationId: string | null;
+  isLast: boolean;
 }) {
+  // Dates in the footer follow the interface language.
+  useLanguage();
   const streaming = !!message.isStreaming;
+  // Retrying replaces the last question and answer, so only the last answer offers it.
+  const canRetry = isLast && !tabStreaming;
   const isError = !streaming && message.content.startsWith('Error:');
   const isEmpty = !streaming && message.content === '';
   const retry = () => void chatStore.getState().retryMessage(previousUserText);
@@ -163,7 +187,7 @@ const AssistantMessage = memo(function AssistantMessage({
       {isError && (
         <div className="vc-error" data-testid="message-error">
           {message.content}
-          {!tabStreaming && (
+          {canRetry && (
             <button type="button" className="vc-button-small" onClick={retry}>
               Retry
             </button>
@@ -173,7 +197,7 @@ const AssistantMessage = memo(function AssistantMessage({
       {isEmpty && (
         <div className="vc-error">
           Couldn't get a response
-          {!tabStreaming && (
+          {canRetry && (
             <button type="button" className="vc-button-small" onClick={retry}>
               Retry
             </button>
@@ -203,6 +227,15 @@ const AssistantMessage = memo(function AssistantMessage({
     </div>
   );
 });
+
+/**
+ * An answer's id is replaced by the service's when it ends; keying by the question it
+ * answers (or its place, without one) keeps the rendered answer instead of rebuilding it.
+ */
+function answerKey(msgs: ChatMessage[], i: number): string {
+  const question = msgs[i - 1];
+  return question?.role === 'user' ? `answer:${question.id}` : `answer@${i}`;
+}
 
 export function MessageList({ tab, modifier }: { tab: ChatTab; modifier: string }) {
   const scroller = useRef<HTMLDivElement>(null);
@@ -254,11 +287,12 @@ export function MessageList({ tab, modifier }: { tab: ChatTab; modifier: string 
                 <UserMessage key={m.id} message={m} />
               ) : (
                 <AssistantMessage
-                  key={m.id}
+                  key={answerKey(msgs, i)}
                   message={m}
                   previousUserText={msgs[i - 1]?.role === 'user' ? msgs[i - 1].content : ''}
                   tabStreaming={tab.isStreaming}
                   conversationId={tab.conversationId}
+                  isLast={i === msgs.length - 1}
                 />
               ),
             )

@@ -1,9 +1,20 @@
 // Small stroke icons for the chat column (emoji glyphs are missing from many system fonts).
 import type { ReactNode } from 'react';
 
-function Icon({ children, size = 14 }: { children: ReactNode; size?: number }) {
+function Icon({ children, size = 14, filled = false }: { children: ReactNode; size?: number; filled?: boolean }) {
   return (
-    <svg width={size} height={size} viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+    <svg
+      width={size}
+      height={size}
+      viewBox="0 0 24 24"
+      fill={filled ? 'currentColor' : 'none'}
+      stroke="currentColor"
+      strokeWidth={2}
+      strokeLinecap="round"
+      strokeLinejoin="round"
+      aria-hidden="true"
+      data-filled={filled ? 'true' : undefined}
+    >
       {children}
     </svg>
   );
@@ -37,13 +48,13 @@ export const CopyIcon = () => (
     <path d="M5 15V5a2 2 0 012-2h8" />
   </Icon>
 );
-export const ThumbUpIcon = () => (
-  <Icon>
+export const ThumbUpIcon = ({ filled = false }: { filled?: boolean }) => (
+  <Icon filled={filled}>
     <path d="M7 10v11H4V10zM7 10l4-7a2 2 0 013 2l-1 5h6a2 2 0 012 2l-2 7a2 2 0 01-2 2H7" />
   </Icon>
 );
-export const ThumbDownIcon = () => (
-  <Icon>
+export const ThumbDownIcon = ({ filled = false }: { filled?: boolean }) => (
+  <Icon filled={filled}>
     <path d="M17 14V3h3v11zM17 14l-4 7a2 2 0 01-3-2l1-5H5a2 2 0 01-2-2l2-7a2 2 0 012-2h10" />
   </Icon>
 );
