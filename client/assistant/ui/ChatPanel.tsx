@@ -112,6 +112,8 @@ function dropKindOf(e: DragEvent): DropKind {
   return null;
 }
 
+const forgetMemoryRequest = () => chatStore.setState({ memoryRequest: null });
+
 export function ChatPanel() {
   const tab = useStore(chatStore, (s) => s.activeTab());
   const historyOpen = useStore(chatStore, (s) => s.historyOpen);
@@ -199,6 +201,7 @@ export function ChatPanel() {
       {memoryOpen && !historyOpen ? (
         <MemoryView
           request={memoryRequest}
+          onRequestApplied={forgetMemoryRequest}
           onClose={() => {
             chatStore.getState().closeMemory();
             memoryButton.current?.focus();

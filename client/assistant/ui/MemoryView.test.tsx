@@ -48,11 +48,11 @@ function fakeApi(facts: MemoryFact[], failing: Partial<Record<'get' | 'delete', 
 }
 
 let root: Root | null = null;
-async function mount(api: ReturnType<typeof fakeApi>, onClose = () => {}, request: ForgetRequest | null = null) {
+async function mount(api: ReturnType<typeof fakeApi>, onClose = () => {}, request: ForgetRequest | null = null, onRequestApplied?: () => void) {
   const el = document.createElement('div');
   document.body.append(el);
   root = createRoot(el);
-  await act(async () => root!.render(<MemoryView api={api} onClose={onClose} request={request} />));
+  await act(async () => root!.render(<MemoryView api={api} onClose={onClose} request={request} onRequestApplied={onRequestApplied} />));
   return el;
 }
 const button = (el: HTMLElement, text: string) =>
@@ -147,8 +147,10 @@ describe('forgetting matching facts', () => {
     { name: 'all, with none', facts: [], request: { all: true } as const, title: null },
     { name: 'a symbol nothing matches', facts: NVDA_FACTS, request: { symbol: 'tsla' }, title: null },
   ])('a request for $name opens the right confirmation', async ({ facts: list, request, title }) => {
-    const el = await mount(fakeApi(list), () => {}, request);
+    const applied = vi.fn();
+    const el = await mount(fakeApi(list), () => {}, request, applied);
     expect(dialog(el)?.querySelector('strong')?.textContent ?? null).toBe(title);
+    expect(applied).toHaveBeenCalledTimes(1);
   });
 
   it('a category filter sends one request per backend type and names the category', async () => {

@@ -27,11 +27,14 @@ type Confirming = 'all' | 'matching' | null;
 export function MemoryView({
   api = defaultApi as unknown as Api,
   request = null,
+  onRequestApplied,
   onClose,
 }: {
   api?: Api;
   /** A forget request to apply once the facts are known (a new object for each request). */
   request?: ForgetRequest | null;
+  /** The request has been applied, so showing the view again need not repeat it. */
+  onRequestApplied?: () => void;
   onClose: () => void;
 }) {
   const t = useTranslate();
@@ -68,6 +71,7 @@ export function MemoryView({
   useEffect(() => {
     if (!request || facts === null || applied.current === request) return;
     applied.current = request;
+    onRequestApplied?.();
     setError('');
     setNotice('');
     if ('all' in request) {
@@ -78,7 +82,7 @@ export function MemoryView({
     setCategory(null);
     setSymbol(sym);
     setConfirming(facts.some((f) => factMatches(f, null, sym)) ? 'matching' : null);
-  }, [request, facts]);
+  }, [request, facts, onRequestApplied]);
 
   const onKeyDown = (e: React.KeyboardEvent) => {
     if (e.key !== 'Escape') return;
