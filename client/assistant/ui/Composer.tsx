@@ -1,5 +1,5 @@
 // The composer: question text, context assets, attachments, slash menu and answer mode.
-import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent, type RefObject } from 'react';
 import { useStore } from 'zustand';
 import { api } from '../../core/api';
 import { onAppEvent } from '../../core/events/appEvents';
@@ -77,44 +77,55 @@ async function searchAssets(q: string): Promise<SearchHit[]> {
   return hits.slice(0, 8);
 }
 
-function AssetPicker({ context, onAdd, onClose }: { context: AssetRef[]; onAdd: (a: AssetRef) => void; onClose: () => void }) {
+function AssetPicker({
+  context,
+  onAdd,
+  onClose,
+  toggle,
+}: {
+  context: AssetRef[];
+  onAdd: (a: AssetRef) => void;
+  onClose: () => void;
+  /** The button that opens and closes the picker; pressing it is not an outside click. */
+  toggle: RefObject<HTMLButtonElement | null>;
+}) {
   const [q, setQ] = useState('');
-  const [hits, setHits] = useState<SearchHit[]>([]);
-  const [searching, setSearching] = useState(false);
+  // The last answer and the term it was for: until the current term has one, it is still searching.
+  const [answer, setAnswer] = useState<{ term: string; hits: SearchHit[] } | null>(null);
   const input = useRef<HTMLInputElement>(null);
   const box = useRef<HTMLDivElement>(null);
   const seq = useRef(0);
+  // The owner passes a new callback on every render; the listeners below must not restart for it.
+  const closeRef = useRef(onClose);
+  closeRef.current = onClose;
   useEffect(() => {
     const t = setTimeout(() => input.current?.focus(), 50);
+    return () => clearTimeout(t);
+  }, []);
+  useEffect(() => {
     const onDown = (e: MouseEvent) => {
-      if (box.current && !box.current.contains(e.target as Node)) onClose();
+      const target = e.target as Node | null;
+      if (!target || box.current?.contains(target) || toggle.current?.contains(target)) return;
+      closeRef.current();
     };
     document.addEventListener('mousedown', onDown);
-    return () => {
-      clearTimeout(t);
-      document.removeEventListener('mousedown', onDown);
-    };
-  }, [onClose]);
+    return () => document.removeEventListener('mousedown', onDown);
+  }, [toggle]);
+  const term = q.trim();
   useEffect(() => {
-    const term = q.trim();
-    if (term.length < 2) {
-      setHits([]);
-      setSearching(false);
-      return;
-    }
+    if (term.length < 2) return;
     const id = ++seq.current;
     const t = setTimeout(() => {
-      setSearching(true);
       searchAssets(term)
         .catch(() => [] as SearchHit[])
         .then((r) => {
-          if (id !== seq.current) return;
-          setHits(r);
-          setSearching(false);
+          if (id === seq.current) setAnswer({ term, hits: r });
         });
     }, 300);
     return () => clearTimeout(t);
-  }, [q]);
+  }, [term]);
+  const searching = term.length >= 2 && answer?.term !== term;
+  const hits = answer?.term === term ? answer.hits : [];
   const full = context.length >= CONTEXT_LIMIT;
   return (
     <div className="vc-picker" ref={box} data-testid="asset-picker">
@@ -137,7 +148,7 @@ function AssetPicker({ context, onAdd, onClose }: { context: AssetRef[]; onAdd: 
           ✕
         </button>
       </div>
-      {q.trim().length < 2 ? (
+      {term.length < 2 ? (
         <div className="vc-muted vc-small">Drag &amp; drop assets and folders from your watchlist too</div>
       ) : searching ? (
         <div className="vc-muted vc-small">
@@ -215,6 +226,7 @@ export function Composer({ tabId, onFocusChange }: { tabId: string; onFocusChang
   const area = useRef<HTMLTextAreaElement>(null);
   const files = useRef<HTMLInputElement>(null);
   const root = useRef<HTMLDivElement>(null);
+  const pickerToggle = useRef<HTMLButtonElement>(null);
 
   const streaming = tab.isStreaming;
   const processing = tab.pendingAttachments.some((a) => a.status === 'PROCESSING');
@@ -332,7 +344,12 @@ export function Composer({ tabId, onFocusChange }: { tabId: string; onFocusChang
         </div>
       )}
       {pickerOpen && (
-        <AssetPicker context={tab.currentContext} onAdd={(a) => chatStore.getState().addContext(a)} onClose={() => setPickerOpen(false)} />
+        <AssetPicker
+          context={tab.currentContext}
+          onAdd={(a) => chatStore.getState().addContext(a)}
+          onClose={() => setPickerOpen(false)}
+          toggle={pickerToggle}
+        />
       )}
       {slash.length > 0 && (
         <div className="vc-slash" role="listbox" data-testid="slash-menu">
@@ -358,11 +375,13 @@ export function Composer({ tabId, onFocusChange }: { tabId: string; onFocusChang
       )}
       <div className="vc-input-row">
         <button
+          ref={pickerToggle}
           type="button"
           className="vk-icon-button"
           title="Add assets to analyze"
           aria-label="Add assets to analyze"
           disabled={streaming}
+          aria-expanded={pickerOpen}
           onClick={() => setPickerOpen(!pickerOpen)}
         >
           <PlusIcon />
