@@ -8,7 +8,6 @@ import {
   isFailed,
   sourceLabel,
   stepsSummary,
-  stripTruncationMarker,
 } from '../toolDisplay';
 import type { SourceItem, ToolStep } from '../types';
 import { copyText } from './clipboard';
@@ -30,7 +29,8 @@ function StepDetail({ step }: { step: ToolStep }) {
   const [copied, setCopied] = useState(false);
   const source = sourceLabel(step.tool);
   const query = argumentSummary(step.args);
-  const raw = step.output_preview ? stripTruncationMarker(step.output_preview) : '';
+  // Copied exactly as received: the truncation marker tells the reader the preview is cut.
+  const raw = step.output_preview ?? '';
   return (
     <li className="vc-step">
       <button type="button" className="vc-step-toggle" aria-expanded={open} onClick={() => setOpen(!open)}>
