@@ -146,6 +146,39 @@ const scenarios = {
     assert.equal(await chip.count(), 0, 'sending empties the staged files');
   },
 
+  async 'a thumb opens the feedback dialog over the whole window and sends a negative rating with its issue'({ page, requests }) {
+    await ask(page, 'Price of AAPL?');
+    await page.waitForSelector('[data-testid="assistant-message"][data-streaming="false"] .vc-markdown', { timeout: 30000 });
+    const answer = lastAnswer(page);
+    await answer.getByRole('button', { name: 'Bad response' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.waitFor({ timeout: 5000 });
+    const shown = await page.evaluate(() => {
+      const d = document.querySelector('[role="dialog"]');
+      const backdrop = d.parentElement.getBoundingClientRect();
+      const box = d.getBoundingClientRect();
+      const hit = (x, y) => d.contains(document.elementFromPoint(x, y));
+      return {
+        backdrop: [backdrop.left, backdrop.top, backdrop.width, backdrop.height],
+        inLog: !!d.closest('[role="log"]'),
+        // Every corner of the dialog is drawn, not clipped by the message box.
+        corners: [hit(box.left + 4, box.top + 4), hit(box.right - 4, box.top + 4), hit(box.left + 4, box.bottom - 4), hit(box.right - 4, box.bottom - 4)],
+      };
+    });
+    assert.deepEqual(shown, { backdrop: [0, 0, 1600, 1000], inLog: false, corners: [true, true, true, true] });
+    await page.waitForFunction(() => document.activeElement?.matches('[role="dialog"] textarea'), null, { timeout: 2000 });
+    await dialog.getByRole('combobox').selectOption('outdated_data');
+    await dialog.getByRole('textbox').fill('  Prices are from last week  ');
+    await dialog.getByRole('button', { name: 'Submit' }).click();
+    await dialog.waitFor({ state: 'detached', timeout: 5000 });
+    const sent = requests.filter((r) => r.path === '/chat/feedback').map((r) => JSON.parse(r.body));
+    assert.equal(sent.length, 1);
+    assert.deepEqual({ rating: sent[0].rating, category: sent[0].category, comment: sent[0].comment }, { rating: 'negative', category: 'outdated_data', comment: 'Prices are from last week' });
+    const down = answer.getByRole('button', { name: 'You disliked this' });
+    assert.equal(await down.locator('svg').getAttribute('fill'), 'currentColor');
+    assert.match(await answer.getByRole('button', { name: 'Good response' }).getAttribute('class'), /vc-action-dim/);
+  },
+
   async 'tabs and their answers come back after a reload'({ page, origin }) {
     await ask(page, 'Price of AAPL?');
     await page.waitForSelector('[data-testid="assistant-message"][data-streaming="false"] .vc-markdown', { timeout: 30000 });
