@@ -97,7 +97,9 @@ function AssetPicker({
   const seq = useRef(0);
   // The owner passes a new callback on every render; the listeners below must not restart for it.
   const closeRef = useRef(onClose);
-  closeRef.current = onClose;
+  useEffect(() => {
+    closeRef.current = onClose;
+  }, [onClose]);
   useEffect(() => {
     const t = setTimeout(() => input.current?.focus(), 50);
     return () => clearTimeout(t);
