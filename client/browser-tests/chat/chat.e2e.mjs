@@ -5,7 +5,7 @@
 // Needs ${VEKO_BUILD_DIR}/devserver/veko-devserver; skipped without it.
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { API, interfaceBuild, launchChromium, serveDir, startBackend } from '../harness.mjs';
+import { API, interfaceBuild, launchChromium, runChecks, serveDir, startBackend } from '../harness.mjs';
 
 const cleanups = [];
 
@@ -195,43 +195,31 @@ const scenarios = {
   },
 };
 
-let failed = 0;
-let browser;
-try {
+await runChecks(cleanups, async (check) => {
   // Slow enough pacing that a stop lands in the middle of the text.
   const backend = await startBackend(cleanups, ['--pace-ms', '40', '--quiet']);
   if (!backend) {
     console.log('SKIP chat checks: devserver binary not built (set VEKO_BUILD_DIR)');
-  } else {
-    const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
-    const origin = await serveDir(dir, cleanups);
-    const apiHost = new URL(API).host;
-    const backendHost = new URL(backend).host;
-    browser = await launchChromium([`--host-resolver-rules=MAP ${apiHost} ${backendHost}`]);
-    for (const [name, run] of Object.entries(scenarios)) {
-      const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1600, height: 1000 } });
-      let page;
-      try {
-        const signedIn = await signedInPage(context, backend);
-        page = signedIn.page;
-        await open(page, origin);
-        await run({ page, requests: signedIn.requests, backend, origin });
-        assert.deepEqual(signedIn.errors, [], 'no page errors');
-        console.log(`ok   ${name}`);
-      } catch (e) {
-        failed++;
-        console.log(`FAIL ${name}\n${e.stack ?? e}`);
-        if (process.env.VEKO_E2E_SHOTS && page) await page.screenshot({ path: join(process.env.VEKO_E2E_SHOTS, `chat-${failed}.png`) });
-      } finally {
-        await context.close();
-      }
-    }
+    return;
   }
-} catch (e) {
-  failed++;
-  console.log(`FAIL setup\n${e.stack ?? e}`);
-} finally {
-  await browser?.close();
-  for (const c of cleanups.reverse()) await c();
-}
-process.exit(failed ? 1 : 0);
+  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
+  const origin = await serveDir(dir, cleanups);
+  const apiHost = new URL(API).host;
+  const backendHost = new URL(backend).host;
+  const browser = await launchChromium([`--host-resolver-rules=MAP ${apiHost} ${backendHost}`]);
+  cleanups.push(() => browser.close());
+  let shots = 0;
+  for (const [name, run] of Object.entries(scenarios)) {
+    const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1600, height: 1000 } });
+    let page;
+    const ok = await check(name, async () => {
+      const signedIn = await signedInPage(context, backend);
+      page = signedIn.page;
+      await open(page, origin);
+      await run({ page, requests: signedIn.requests, backend, origin });
+      assert.deepEqual(signedIn.errors, [], 'no page errors');
+    });
+    if (!ok && process.env.VEKO_E2E_SHOTS && page) await page.screenshot({ path: join(process.env.VEKO_E2E_SHOTS, `chat-${++shots}.png`) });
+    await context.close();
+  }
+});
