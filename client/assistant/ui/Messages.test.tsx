@@ -3,6 +3,7 @@ import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setLanguageOverride } from '../../core/i18n';
+import { freshTab } from '../chatStore';
 import { chatStore, feedbackStore } from '../instance';
 import type { ChatMessage, ChatTab } from '../types';
 import { MessageList } from './Messages';
@@ -22,20 +23,7 @@ const answer = (id: string, content: string, extra: Partial<ChatMessage> = {}): 
 });
 
 function tabOf(messages: ChatMessage[], extra: Partial<ChatTab> = {}): ChatTab {
-  return {
-    id: 'tab-1',
-    conversationId: 'conv-1',
-    title: 'Chat',
-    messages,
-    isStreaming: false,
-    abortController: null,
-    suggestions: [],
-    streamStartedAt: 0,
-    lastEventAt: 0,
-    currentContext: [],
-    pendingAttachments: [],
-    ...extra,
-  };
+  return { ...freshTab(T0), id: 'tab-1', conversationId: 'conv-1', title: 'Chat', messages, ...extra };
 }
 
 let root: Root | null = null;
