@@ -713,9 +713,16 @@ Answer compose_answer(const MarketModel &market, const ChatRequest &req, int64_t
     out.tool("web_search", L("Searching the web", "Buscando en la web"), {{"query", a.question}},
              {{"results", 8}, {"query", a.question}});
   }
-  if (!req.attachment_ids.empty())
-    out.tool("read_attachments", L("Reading attachments", "Leyendo adjuntos"), {{"attachmentIds", req.attachment_ids}},
-             {{"documents", req.attachment_ids.size()}, {"status", "READY"}});
+  if (!req.attachments.empty()) {
+    json ids = json::array(), documents = json::array();
+    for (const auto &a : req.attachments) {
+      ids.push_back(a["id"]);
+      documents.push_back({{"id", a["id"]}, {"filename", a["filename"]}, {"mimeType", a["mimeType"]},
+                           {"pageCount", a["pageCount"]}, {"status", a["status"]}});
+    }
+    out.tool("read_attachments", L("Reading attachments", "Leyendo adjuntos"), {{"attachmentIds", ids}},
+             {{"documents", documents}});
+  }
 
   std::vector<Facts> facts;
   json chart = nullptr;

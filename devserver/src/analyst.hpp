@@ -21,7 +21,7 @@ struct ChatRequest {
   std::string persona;
   std::string locale = "en";
   bool deep_research = false;
-  std::vector<std::string> attachment_ids;
+  json attachments = json::array();  // the user's READY attachment records
 };
 
 struct StreamStep {

@@ -112,9 +112,12 @@ void register_chat_routes(Api &api) {
     req.force_agent = string_field(c.body, "forceAgent");
     req.persona = string_field(c.body, "persona");
     req.locale = string_field(c.body, "locale") == "es" ? "es" : "en";
+    std::vector<std::string> attachment_ids;
     if (c.body.contains("attachmentIds") && c.body["attachmentIds"].is_array())
       for (const auto &id : c.body["attachmentIds"])
-        if (id.is_string()) req.attachment_ids.push_back(id);
+        if (id.is_string()) attachment_ids.push_back(id);
+    // Checked before anything is stored, so a refused request leaves no conversation or message behind.
+    req.attachments = chat_attachments(c.ctx, c.me().id, attachment_ids);
     start_stream(c, std::move(req), string_field(c.body, "conversationId"));
   });
 

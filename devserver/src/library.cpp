@@ -122,6 +122,32 @@ int bounded_int(const std::string &text, int fallback, int max) {
 
 }  // namespace
 
+json chat_attachments(Context &ctx, const std::string &user_id, const std::vector<std::string> &ids) {
+  json out = json::array();
+  std::vector<std::string> seen;
+  auto now_ms = now_millis();
+  auto now_iso = iso_now();
+  for (const auto &id : ids) {
+    if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+    seen.push_back(id);
+    // Same answer for another user's id as for an unknown one, so ids cannot be probed.
+    auto row = ctx.db->one(std::string("SELECT ") + kAttachmentColumns + " FROM attachments WHERE id = ? AND user_id = ?",
+                           {id, user_id});
+    if (!row) throw HttpError(404, "Attachment not found");
+    auto record = attachment_json(*row, now_ms);
+    const std::string name = record["filename"];
+    // Both times come from the same formatter, so text order is time order.
+    if (row->text(8) <= now_iso)
+      throw HttpError(409, "The attachment \"" + name + "\" has expired; attach it again", "attachment_expired");
+    if (record["status"] == "PROCESSING")
+      throw HttpError(409, "The attachment \"" + name + "\" is still being processed", "attachment_not_ready");
+    if (record["status"] != "READY")
+      throw HttpError(409, "The attachment \"" + name + "\" could not be read", "attachment_not_ready");
+    out.push_back(std::move(record));
+  }
+  return out;
+}
+
 void register_attachment_routes(Api &api) {
   auto &ctx = api.ctx();
 

@@ -14,4 +14,8 @@ void register_memory_routes(Api &api);
 void register_asset_routes(Api &api);
 void register_dev_routes(Api &api);  // loopback-only admin routes (faults, app config)
 
+// The user's attachment records for a chat request, in order, without repeats.
+// Throws 404 for an id that is not the user's and 409 for one that is not READY or has expired.
+json chat_attachments(Context &ctx, const std::string &user_id, const std::vector<std::string> &ids);
+
 }  // namespace veko::dev

@@ -182,6 +182,75 @@ TEST(Chat, RejectsMalformedRequests) {
   EXPECT_EQ(s.post("/chat/deep-research", {{"locale", "en"}}, token).status, 400);
 }
 
+TEST(Chat, ReadsOnlyTheUsersReadyAttachments) {
+  TestServer s;
+  auto a = s.signup("att-a@example.com")["accessToken"].get<std::string>();
+  auto b = s.signup("att-b@example.com")["accessToken"].get<std::string>();
+  auto id_of = [&](const std::string &token, const char *name, const char *type, const std::string &content) {
+    auto up = upload(s, token, name, type, content);
+    EXPECT_EQ(up.status, 201) << up.raw;
+    return up.body["id"].get<std::string>();
+  };
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "data";
+  auto report = id_of(a, "report.pdf", "application/pdf", kPdf);
+  auto chart = id_of(a, "chart.png", "image/png", png);
+  auto processing = id_of(a, "slow.pdf", "application/pdf", kPdf);
+  auto failed = id_of(a, "fake.pdf", "application/pdf", "just text");
+  auto expired = id_of(a, "old.pdf", "application/pdf", kPdf);
+  auto foreign = id_of(b, "secret.pdf", "application/pdf", kPdf);
+  s.ctx().db->exec("UPDATE attachments SET ready_at_ms = ? WHERE id = ?", {now_millis() + 3600000, processing});
+  s.ctx().db->exec("UPDATE attachments SET expires_at = ? WHERE id = ?", {iso_from_seconds(now_seconds() - 60), expired});
+
+  struct Case {
+    const char *name;
+    std::vector<std::string> ids;
+    int status;
+    std::vector<std::pair<std::string, int>> documents;  // filename and pageCount of each document read
+  };
+  const Case cases[] = {
+      {"own ready, repeated", {report, chart, report}, 200, {{"report.pdf", 2}, {"chart.png", 1}}},
+      {"foreign", {foreign}, 404, {}},
+      {"unknown", {"att_doesnotexist"}, 404, {}},
+      {"own then foreign", {report, foreign}, 404, {}},
+      {"processing", {processing}, 409, {}},
+      {"failed", {failed}, 409, {}},
+      {"expired", {expired}, 409, {}},
+  };
+  std::string unknown_body;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = s.post("/chat/stream", ask("Summarise the documents", {{"attachmentIds", c.ids}}), a);
+    ASSERT_EQ(r.status, c.status) << r.raw;
+    if (c.status != 200) {
+      EXPECT_EQ(r.body["statusCode"], c.status);
+      EXPECT_TRUE(r.body["message"].is_string());
+      // A foreign id answers exactly what an unknown one does and never names the file.
+      EXPECT_EQ(r.raw.find("secret.pdf"), std::string::npos);
+      if (c.status == 404) {
+        if (unknown_body.empty()) unknown_body = r.raw;
+        EXPECT_EQ(r.raw, unknown_body);
+      }
+      continue;
+    }
+    auto events = sse_events(r.raw);
+    const json *step = nullptr;
+    for (const auto &e : events)
+      if (e.is_object() && e.contains("toolStep") && e["toolStep"]["tool"] == "read_attachments" &&
+          e["toolStep"]["status"] == "completed")
+        step = &e;
+    ASSERT_NE(step, nullptr);
+    auto output = json::parse((*step)["toolStep"]["output_preview"].get<std::string>());
+    ASSERT_EQ(output["documents"].size(), c.documents.size()) << output;
+    for (size_t i = 0; i < c.documents.size(); ++i) {
+      EXPECT_EQ(output["documents"][i]["filename"], c.documents[i].first);
+      EXPECT_EQ(output["documents"][i]["pageCount"], c.documents[i].second);
+      EXPECT_EQ(output["documents"][i]["status"], "READY");
+    }
+  }
+  // Only the accepted request left a conversation behind.
+  EXPECT_EQ(s.get("/conversations", a).body["total"], 1);
+}
+
 TEST(Chat, StreamIsNeverCompressed) {
   TestServer s;
   s.ctx().options.pace_ms = 5;  // paced, so a buffering encoder would hold everything until the end

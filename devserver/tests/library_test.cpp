@@ -4,22 +4,9 @@ namespace veko::dev::test {
 
 namespace {
 
-Reply upload(TestServer &s, const std::string &token, const std::string &filename, const std::string &type,
-             const std::string &content) {
-  httplib::Client cli("127.0.0.1", s.port());
-  httplib::MultipartFormDataItems items = {{"file", content, filename, type}, {"platform", "veko", "", ""}};
-  auto r = cli.Post("/attachments/upload", {{"Authorization", "Bearer " + token}}, items);
-  if (!r) throw std::runtime_error("upload failed");
-  return {r->status, json::parse(r->body, nullptr, false), r->body, r->headers};
-}
-
 Reply del_json(TestServer &s, const std::string &path, const json &body, const std::string &token) {
   return s.send("DELETE", path, body, token);
 }
-
-const std::string kPdf =
-    "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n2 0 obj << /Type /Pages /Count 2 >> endobj\n"
-    "3 0 obj << /Type /Page >> endobj\n4 0 obj << /Type/Page >> endobj\n%%EOF\n";
 
 }  // namespace
 

@@ -99,6 +99,21 @@ private:
   std::unique_ptr<DevServer> server_;
 };
 
+// Uploads one file as the multipart form the client sends.
+inline Reply upload(TestServer &s, const std::string &token, const std::string &filename, const std::string &type,
+                    const std::string &content) {
+  httplib::Client cli("127.0.0.1", s.port());
+  httplib::MultipartFormDataItems items = {{"file", content, filename, type}, {"platform", "veko", "", ""}};
+  auto r = cli.Post("/attachments/upload", {{"Authorization", "Bearer " + token}}, items);
+  if (!r) throw std::runtime_error("upload failed");
+  return {r->status, json::parse(r->body, nullptr, false), r->body, r->headers};
+}
+
+// A two-page PDF with an uncompressed object table.
+inline const std::string kPdf =
+    "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n2 0 obj << /Type /Pages /Count 2 >> endobj\n"
+    "3 0 obj << /Type /Page >> endobj\n4 0 obj << /Type/Page >> endobj\n%%EOF\n";
+
 // Splits an event-stream body into its data payloads; fails the test on a malformed block.
 inline std::vector<std::string> sse_payloads(const std::string &body) {
   std::vector<std::string> out;
