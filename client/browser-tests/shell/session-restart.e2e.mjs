@@ -2,6 +2,8 @@
 // interface, end the WebDriver session (the shell exits), check "session.json" keeps no token in
 // clear, then start again with the same profile folders and land in the main shell after the
 // backend answered /auth/me for that user. No D-Bus session, so the store key lives in a key file.
+// In that restored window a file is then uploaded and a question answered, as in the web view's
+// engine of the real shell.
 // The shell only reaches the backend on loopback port 3001: a recording proxy listens there.
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
@@ -95,10 +97,24 @@ const FILL = `const [sel, value] = arguments;
   Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, value);
   el.dispatchEvent(new Event('input', { bubbles: true }));
   return true;`;
+const FILL_TEXT = `const el = document.querySelector('textarea[aria-label="Message"]');
+  if (!el) return false;
+  Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(el, arguments[0]);
+  el.dispatchEvent(new Event('input', { bubbles: true }));
+  return true;`;
+const ATTACH = `const pdf = '%PDF-1.4\\n1 0 obj << /Type /Pages /Count 2 >> endobj\\n2 0 obj << /Type /Page >> endobj\\n3 0 obj << /Type /Page >> endobj\\n%%EOF\\n';
+  const input = document.querySelector('input[type="file"]');
+  const dt = new DataTransfer();
+  dt.items.add(new File([pdf], 'report.pdf', { type: 'application/pdf' }));
+  input.files = dt.files;
+  input.dispatchEvent(new Event('change', { bubbles: true }));`;
 const BUTTON = `return [...document.querySelectorAll('button')].find((b) => b.innerText.trim() === arguments[0]) ?? null;`;
 
-await runChecks(cleanups, (check) =>
-  check('registered, restarted the shell, session restored from the store file without tokens in clear', async () => {
+// The page left open by the restart check, for the chat check that follows.
+let restored = null;
+
+await runChecks(cleanups, async (check) => {
+  await check('registered, restarted the shell, session restored from the store file without tokens in clear', async () => {
     const home = await mkdtemp(join(tmpdir(), 'veko-shell-restart-'));
     cleanups.push(() => rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
     const env = {
@@ -199,5 +215,24 @@ await runChecks(cleanups, (check) =>
     assert.equal(me[0].body.id, userId);
     assert.equal(me[0].body.email, email);
     assert.ok(!seen.some((r) => /^\/auth\/(login|register|guest)/.test(r.path)), 'signed in again instead of restoring');
-  }),
-);
+    restored = { page: second, seen };
+  });
+  if (!restored) return;
+  const { page, seen } = restored;
+  await check('in the real shell a file uploads and a question is answered with a table', async () => {
+    // The file input is filled the way a drop would fill it; the upload is the web view's own request.
+    await page.execute(ATTACH);
+    await waitFor(() => page.execute("return !!document.querySelector('.vc-attachment-ready');"), 'the read file', 20000);
+    assert.match(await page.execute("return document.querySelector('[data-testid=\"attachment-chip\"]').innerText;"), /report\.pdf 2p/);
+    assert.ok(await page.execute(FILL_TEXT, ['Compare NVDA vs AMD']), 'the message box');
+    await page.click(await waitFor(() => page.execute("return document.querySelector('[aria-label=\"Send message\"]:not([disabled])');"), 'the send button'));
+    await waitFor(
+      () => page.execute("return !!document.querySelector('[data-testid=\"assistant-message\"][data-streaming=\"false\"] .md-table table');"),
+      'a finished answer with a table',
+      30000,
+    );
+    assert.equal(await page.execute("return document.querySelectorAll('[data-testid=\"message-error\"]').length;"), 0);
+    const stream = seen.find((r) => r.method === 'POST' && r.path === '/chat/stream');
+    assert.ok(stream && stream.status === 200, `the stream went to the backend: ${JSON.stringify(seen.map((r) => [r.path, r.status]))}`);
+  });
+});
