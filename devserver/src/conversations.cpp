@@ -27,15 +27,6 @@ json summary(Context &ctx, const Row &r) {
   return j;
 }
 
-int positive_int(const std::string &text, int fallback, int max) {
-  try {
-    int v = std::stoi(text);
-    return v < 1 ? fallback : std::min(v, max);
-  } catch (...) {
-    return fallback;
-  }
-}
-
 }  // namespace
 
 bool conversation_owned(Context &ctx, const std::string &user_id, const std::string &id) {
@@ -71,8 +62,8 @@ void register_conversation_routes(Api &api) {
   auto &ctx = api.ctx();
 
   api.get("/conversations", Access::User, [&ctx](Call &c) {
-    int page = positive_int(c.query("page", "1"), 1, 100000);
-    int limit = positive_int(c.query("limit", "30"), 30, 100);
+    int page = c.query_count("page", 1, 100000);
+    int limit = c.query_count("limit", 30, 100);
     auto total = ctx.db->one("SELECT COUNT(*) FROM conversations WHERE user_id = ?", {c.me().id})->integer(0);
     auto rows = ctx.db->query(
         "SELECT c.id, c.title, c.created_at, c.updated_at, (SELECT COUNT(*) FROM messages m WHERE m.conversation_id = c.id) "

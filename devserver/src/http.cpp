@@ -58,6 +58,15 @@ std::string Call::query(const std::string &key, const std::string &fallback) con
   return req.has_param(key.c_str()) ? req.get_param_value(key.c_str()) : fallback;
 }
 
+int Call::query_count(const std::string &key, int fallback, int max) const {
+  try {
+    int v = std::stoi(query(key));
+    return v < 1 ? fallback : std::min(v, max);
+  } catch (...) {
+    return fallback;
+  }
+}
+
 void Call::reply(const json &payload, int status) {
   res.status = status;
   res.set_content(dump(payload), "application/json; charset=utf-8");

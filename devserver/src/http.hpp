@@ -36,6 +36,8 @@ struct Call {
 
   const std::string param(size_t i) const { return req.matches[i]; }
   std::string query(const std::string &key, const std::string &fallback = {}) const;
+  // A count from the query: `fallback` when missing, unreadable or below 1, at most `max`.
+  int query_count(const std::string &key, int fallback, int max) const;
   const User &me() const { return *user; }
   void reply(const json &payload, int status = 200);
   void html(const std::string &page, int status = 200);

@@ -111,15 +111,6 @@ json add_facts(Context &ctx, const std::string &user_id, const json &body) {
   return {{"injected", injected}, {"reasons", {{"duplicate", duplicate}, {"malformed", malformed}}}};
 }
 
-int bounded_int(const std::string &text, int fallback, int max) {
-  try {
-    int v = std::stoi(text);
-    return v < 1 ? fallback : std::min(v, max);
-  } catch (...) {
-    return fallback;
-  }
-}
-
 }  // namespace
 
 json chat_attachments(Context &ctx, const std::string &user_id, const std::vector<std::string> &ids) {
@@ -274,7 +265,7 @@ void register_asset_routes(Api &api) {
     q.erase(0, q.find_first_not_of(" \t"));
     q.erase(q.find_last_not_of(" \t") + 1);
     auto kind = lower(c.query("type"));
-    int limit = bounded_int(c.query("limit", "10"), 10, 50);
+    int limit = c.query_count("limit", 10, 50);
     json results = json::array();
     if (q.empty()) return c.reply({{"results", results}});
 
