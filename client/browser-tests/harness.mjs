@@ -17,7 +17,21 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/cs
 
 const removeDir = (dir) => () => rm(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 
-export const backendBinary = () => join(process.env.VEKO_BUILD_DIR ?? join(repo, 'build'), 'devserver/veko-devserver');
+export const backendBinary = () =>
+  process.env.VEKO_DEVSERVER_BIN ?? join(process.env.VEKO_BUILD_DIR ?? join(repo, 'build'), 'devserver/veko-devserver');
+
+/** A throwaway home and XDG folders for one run of the real shell; `extra` adds variables. */
+export async function shellProfile(cleanups, extra = {}) {
+  const home = await mkdtemp(join(tmpdir(), 'veko-shell-profile-'));
+  cleanups.push(removeDir(home));
+  return {
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    ...extra,
+  };
+}
 
 /** The stand-in backend on a free port with a fresh data folder; null when it is not built. */
 export async function startBackend(cleanups, extraArgs = ['--no-faults']) {

@@ -5,15 +5,13 @@
 // In that restored window a file is then uploaded and a question answered, as in the web view's
 // engine of the real shell.
 // The shell only reaches the backend on loopback port 3001: a recording proxy listens there.
-import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { readFile } from 'node:fs/promises';
 import { createServer, request as httpRequest } from 'node:http';
-import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
-import { runChecks } from '../harness.mjs';
+import { runChecks, shellProfile, startBackend } from '../harness.mjs';
 import { startSession, waitFor } from '../../../shell/e2e/webdriver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -35,26 +33,6 @@ for (const [bin, what] of [[shellBin, 'shell not built'], [devBin, 'devserver no
 if (!process.env.DISPLAY) skip('no display (run under xvfb-run)');
 
 const cleanups = [];
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function startDevserver(dataDir) {
-  const child = spawn(devBin, ['--port', '0', '--data', dataDir, '--fast-hash', '--no-faults', '--threads', '8'], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  cleanups.push(() => child.kill('SIGTERM'));
-  return new Promise((ok, fail) => {
-    let seen = '';
-    const onData = (c) => {
-      seen += c;
-      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(seen);
-      if (m) ok(m[1]);
-    };
-    child.stdout.on('data', onData);
-    child.stderr.on('data', onData);
-    child.on('exit', (code) => fail(new Error(`devserver exited (${code}): ${seen}`)));
-    setTimeout(() => fail(new Error(`devserver did not start: ${seen}`)), 20000);
-  });
-}
 
 /** Forwards to the devserver, keeping each request with the answer to every /auth/ call. */
 function recordingProxy(state, seen) {
@@ -115,15 +93,7 @@ let restored = null;
 
 await runChecks(cleanups, async (check) => {
   await check('registered, restarted the shell, session restored from the store file without tokens in clear', async () => {
-    const home = await mkdtemp(join(tmpdir(), 'veko-shell-restart-'));
-    cleanups.push(() => rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
-    const env = {
-      HOME: home,
-      XDG_DATA_HOME: join(home, 'data'),
-      XDG_CACHE_HOME: join(home, 'cache'),
-      XDG_CONFIG_HOME: join(home, 'config'),
-      DBUS_SESSION_BUS_ADDRESS: '',
-    };
+    const env = await shellProfile(cleanups, { DBUS_SESSION_BUS_ADDRESS: '' });
     const storeFile = join(env.XDG_DATA_HOME, 'com.veko.terminal', 'session.json');
 
     const seen = [];
@@ -132,14 +102,13 @@ await runChecks(cleanups, async (check) => {
     try {
       proxy = await recordingProxy(route, seen);
     } catch {
-      await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
       skip(`port ${apiUrl.port} is in use`);
     }
     cleanups.push(() => new Promise((r) => {
       proxy.closeAllConnections();
       proxy.close(r);
     }));
-    route.target = await startDevserver(join(home, 'devserver'));
+    route.target = await startBackend(cleanups);
 
     const open = async () => {
       const page = await startSession({ env });

@@ -5,20 +5,19 @@
 // 3001, so a small delaying proxy listens there and forwards to the devserver on a free port.
 // Needs ${VEKO_BUILD_DIR}/shell/veko-terminal, ${VEKO_BUILD_DIR}/devserver/veko-devserver,
 // WebKitWebDriver and a display (xvfb-run); skipped with a message when one is missing.
-import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { readFile } from 'node:fs/promises';
 import { createServer, request as httpRequest } from 'node:http';
-import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
-import { runChecks } from '../harness.mjs';
+import { runChecks, shellProfile, startBackend } from '../harness.mjs';
+import { startSession, waitFor } from '../../../shell/e2e/webdriver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const repo = resolve(here, '../../..');
 const buildDir = process.env.VEKO_BUILD_DIR ?? join(repo, 'build');
-const shellBin = process.env.VEKO_SHELL_BIN ?? join(buildDir, 'shell/veko-terminal');
+const shellBin = (process.env.VEKO_SHELL_BIN ??= join(buildDir, 'shell/veko-terminal'));
 const devBin = process.env.VEKO_DEVSERVER_BIN ?? join(buildDir, 'devserver/veko-devserver');
 const driverBin = process.env.VEKO_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
 const apiUrl = new URL(JSON.parse(await readFile(join(repo, 'config/build.json'), 'utf8')).apiUrl);
@@ -34,33 +33,6 @@ for (const [bin, what] of [[shellBin, 'shell not built'], [devBin, 'devserver no
 if (!process.env.DISPLAY && !process.env.WAYLAND_DISPLAY) skip('no display (run under xvfb-run)');
 
 const cleanups = [];
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function freePort() {
-  return new Promise((ok) => {
-    const s = createServer().listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => ok(port));
-    });
-  });
-}
-
-function startProcess(bin, args, env, readyPattern) {
-  const child = spawn(bin, args, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
-  cleanups.push(() => child.kill('SIGTERM'));
-  return new Promise((ok, fail) => {
-    let seen = '';
-    const onData = (c) => {
-      seen += c;
-      const m = readyPattern.exec(seen);
-      if (m) ok(m);
-    };
-    child.stdout.on('data', onData);
-    child.stderr.on('data', onData);
-    child.on('exit', (code) => fail(new Error(`${bin} exited (${code}): ${seen}`)));
-    setTimeout(() => fail(new Error(`${bin} did not start: ${seen}`)), 20000);
-  });
-}
 
 /** Listens on the backend's configured port and forwards, slowly, recording each request. */
 function delayingProxy(state, seen) {
@@ -83,27 +55,9 @@ function delayingProxy(state, seen) {
   });
 }
 
-async function wd(base, method, path, body) {
-  const res = await fetch(`${base}${path}`, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const json = await res.json();
-  if (!res.ok) throw new Error(`WebDriver ${method} ${path}: ${JSON.stringify(json.value)}`);
-  return json.value;
-}
-
 await runChecks(cleanups, (check) =>
   check('connecting screen, then a session restored through the shell bridge', async () => {
-    const home = await mkdtemp(join(tmpdir(), 'veko-shell-e2e-'));
-    cleanups.push(() => rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
-    const env = {
-      HOME: home,
-      XDG_DATA_HOME: join(home, 'data'),
-      XDG_CACHE_HOME: join(home, 'cache'),
-      XDG_CONFIG_HOME: join(home, 'config'),
-    };
+    const env = await shellProfile(cleanups);
 
     const seen = [];
     const route = { target: '', delayMs: 800 };
@@ -111,44 +65,19 @@ await runChecks(cleanups, (check) =>
     try {
       proxy = await delayingProxy(route, seen);
     } catch {
-      await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
       skip(`port ${apiUrl.port} is in use`);
     }
     cleanups.push(() => new Promise((r) => proxy.close(r)));
-    const [, backend] = await startProcess(devBin, ['--port', '0', '--data', join(home, 'devserver'), '--fast-hash', '--no-faults', '--threads', '8'], {}, /listening on (http:\/\/127\.0\.0\.1:\d+)/);
+    const backend = await startBackend(cleanups);
     route.target = backend;
-
-    const driverPort = await freePort();
-    const driverProc = spawn(driverBin, [`--port=${driverPort}`], { stdio: 'ignore', env: { ...process.env, ...env } });
-    cleanups.push(() => driverProc.kill('SIGTERM'));
-    const driver = `http://127.0.0.1:${driverPort}`;
-    // The driver prints nothing when ready: poll its status.
-    for (let i = 0; ; i++) {
-      const up = await fetch(`${driver}/status`).then((r) => r.ok, () => false);
-      if (up) break;
-      if (i > 100) throw new Error('WebKitWebDriver did not start');
-      await sleep(100);
-    }
-    const session = await wd(driver, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: shellBin, args: ['--automation'] } } },
-    });
-    const sid = session.sessionId;
-    cleanups.push(() => wd(driver, 'DELETE', `/session/${sid}`).catch(() => undefined));
-    const run = (script, args = []) => wd(driver, 'POST', `/session/${sid}/execute/sync`, { script, args });
+    const page = await startSession({ env });
+    // close() waits for the driver's exit, so it must run only once.
+    cleanups.push(() => page.close());
+    const run = (script, args = []) => page.execute(script, args);
     const screen = () => run("return document.querySelector('.vk-app')?.dataset.screen ?? null;");
 
-    async function waitFor(pred, what, ms = 15000) {
-      const until = Date.now() + ms;
-      for (;;) {
-        const v = await pred();
-        if (v) return v;
-        if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-        await sleep(100);
-      }
-    }
-
     assert.equal(await run('return typeof window.__VEKO__;'), 'object', 'the shell installs its bridge');
-    await waitFor(async () => (await screen()) === 'welcome', 'the signed-out screen');
+    await waitFor(async () => (await screen()) === 'welcome', 'the signed-out screen', 15000);
 
     const guest = await (await fetch(`${backend}/auth/guest`, { method: 'POST' })).json();
     seen.length = 0;
@@ -162,7 +91,7 @@ await runChecks(cleanups, (check) =>
     );
     await waitFor(async () => (await screen()) === 'connecting', 'the connecting screen', 5000);
     assert.equal(await run("return document.querySelector('.vk-connecting')?.innerText.trim();"), 'Connecting…');
-    await waitFor(async () => (await screen()) === 'main-shell', 'the main shell');
+    await waitFor(async () => (await screen()) === 'main-shell', 'the main shell', 15000);
     assert.match(await run("return document.querySelector('.vk-guest-banner')?.innerText ?? '';"), /Browsing as guest/);
 
     const me = seen.filter((r) => r.path.startsWith('/auth/me'));
