@@ -5,32 +5,15 @@
 // In that restored window a file is then uploaded and a question answered, as in the web view's
 // engine of the real shell.
 // The shell only reaches the backend on loopback port 3001: a recording proxy listens there.
-import { existsSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { createServer, request as httpRequest } from 'node:http';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import { runChecks, shellProfile, startBackend } from '../harness.mjs';
 import { startSession, waitFor } from '../../../shell/e2e/webdriver.mjs';
+import { apiUrl, requireShell, skip } from './common.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const repo = resolve(here, '../../..');
-const buildDir = process.env.VEKO_BUILD_DIR ?? join(repo, 'build');
-const shellBin = (process.env.VEKO_SHELL_BIN ??= join(buildDir, 'shell/veko-terminal'));
-const devBin = process.env.VEKO_DEVSERVER_BIN ?? join(buildDir, 'devserver/veko-devserver');
-const driverBin = process.env.VEKO_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
-const apiUrl = new URL(JSON.parse(await readFile(join(repo, 'config/build.json'), 'utf8')).apiUrl);
-
-function skip(why) {
-  console.log(`SKIP shell session restart check: ${why}`);
-  process.exit(0);
-}
-
-for (const [bin, what] of [[shellBin, 'shell not built'], [devBin, 'devserver not built'], [driverBin, 'WebKitWebDriver missing']]) {
-  if (!existsSync(bin)) skip(`${what} (${bin})`);
-}
-if (!process.env.DISPLAY) skip('no display (run under xvfb-run)');
+requireShell('shell session restart check');
 
 const cleanups = [];
 
@@ -102,7 +85,7 @@ await runChecks(cleanups, async (check) => {
     try {
       proxy = await recordingProxy(route, seen);
     } catch {
-      skip(`port ${apiUrl.port} is in use`);
+      skip('shell session restart check', `port ${apiUrl.port} is in use`);
     }
     cleanups.push(() => new Promise((r) => {
       proxy.closeAllConnections();

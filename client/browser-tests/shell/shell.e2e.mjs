@@ -5,32 +5,13 @@
 // 3001, so a small delaying proxy listens there and forwards to the devserver on a free port.
 // Needs ${VEKO_BUILD_DIR}/shell/veko-terminal, ${VEKO_BUILD_DIR}/devserver/veko-devserver,
 // WebKitWebDriver and a display (xvfb-run); skipped with a message when one is missing.
-import { existsSync } from 'node:fs';
-import { readFile } from 'node:fs/promises';
 import { createServer, request as httpRequest } from 'node:http';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
 import { runChecks, shellProfile, startBackend } from '../harness.mjs';
 import { startSession, waitFor } from '../../../shell/e2e/webdriver.mjs';
+import { apiUrl, requireShell, skip } from './common.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const repo = resolve(here, '../../..');
-const buildDir = process.env.VEKO_BUILD_DIR ?? join(repo, 'build');
-const shellBin = (process.env.VEKO_SHELL_BIN ??= join(buildDir, 'shell/veko-terminal'));
-const devBin = process.env.VEKO_DEVSERVER_BIN ?? join(buildDir, 'devserver/veko-devserver');
-const driverBin = process.env.VEKO_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
-const apiUrl = new URL(JSON.parse(await readFile(join(repo, 'config/build.json'), 'utf8')).apiUrl);
-
-function skip(why) {
-  console.log(`SKIP shell end-to-end check: ${why}`);
-  process.exit(0);
-}
-
-for (const [bin, what] of [[shellBin, 'shell not built'], [devBin, 'devserver not built'], [driverBin, 'WebKitWebDriver missing']]) {
-  if (!existsSync(bin)) skip(`${what} (${bin})`);
-}
-if (!process.env.DISPLAY && !process.env.WAYLAND_DISPLAY) skip('no display (run under xvfb-run)');
+requireShell('shell end-to-end check');
 
 const cleanups = [];
 
@@ -65,7 +46,7 @@ await runChecks(cleanups, (check) =>
     try {
       proxy = await delayingProxy(route, seen);
     } catch {
-      skip(`port ${apiUrl.port} is in use`);
+      skip('shell end-to-end check', `port ${apiUrl.port} is in use`);
     }
     cleanups.push(() => new Promise((r) => proxy.close(r)));
     const backend = await startBackend(cleanups);
