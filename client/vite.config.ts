@@ -28,5 +28,5 @@ export default defineConfig({
     emptyOutDir: true,
   },
   server: { host: '127.0.0.1', port: 5173, fs: { allow: [resolve(here, '..')] } },
-  test: { root: here, environment: 'node', include: ['**/*.test.ts', '**/*.test.tsx'], exclude: ['node_modules/**', 'browser-tests/**'] },
+  test: { root: here, environment: 'node', setupFiles: ['./testSetup.ts'], include: ['**/*.test.ts', '**/*.test.tsx'], exclude: ['node_modules/**', 'browser-tests/**'] },
 } as never);

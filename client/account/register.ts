@@ -6,14 +6,20 @@ import { AnnouncementPresenter } from '../core/appConfig/AnnouncementPresenter';
 import { BootStore } from '../core/boot/bootStore';
 import { ToastHost } from '../core/toast/ToastHost';
 import { listenForToasts } from '../core/toast/toastStore';
+import { registerTexts } from '../core/i18n';
 import { registerOverlay, registerScreens, registerStartupAction, type SignInScreenProps } from '../core/ui/registry';
 import { SignInDialog } from './SignInDialog';
 import { SignInScreen } from './SignInScreen';
 import { WelcomeScreen } from './WelcomeScreen';
+import { accountTexts } from './texts';
+
+registerTexts('account', accountTexts);
 
 registerScreens({
   welcome: () => createElement(WelcomeScreen, { onChoose: (mode) => BootStore.getState().chooseSignInMode(mode) }),
-  signIn: ({ mode }: SignInScreenProps) => createElement(SignInScreen, { mode, key: mode }),
+  // The mode the user last chose is kept for the run, so a later sign-out comes back to it.
+  signIn: ({ mode }: SignInScreenProps) =>
+    createElement(SignInScreen, { mode, onModeChange: (m) => BootStore.getState().chooseSignInMode(m) }),
 });
 // Toasts sent before the main shell is drawn (at sign-in) are kept for it.
 listenForToasts();

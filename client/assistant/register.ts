@@ -1,6 +1,7 @@
 // Puts the chat column, the shortcuts sheet and the assistant's keys into the main frame.
 import { AuthStore, registerSessionReset } from '../core/auth/authStore';
 import { onAppEvent, sendAppEvent } from '../core/events/appEvents';
+import { registerTexts } from '../core/i18n';
 import { flags } from '../core/platform';
 import { registerOverlay, registerStartupAction } from '../core/ui/registry';
 import { setColumnContent } from '../workspace/columns';
@@ -12,6 +13,9 @@ import { runAssistantShortcut, ShortcutSheetStore, type ShortcutTargets } from '
 import { ChatPanel } from './ui/ChatPanel';
 import { ShortcutHint, ShortcutSheet } from './ui/ShortcutSheet';
 import './ui/assistant.css';
+import { assistantTexts } from './texts';
+
+registerTexts('assistant', assistantTexts);
 
 const FOCUS_CHAT_DELAY_MS = 30;
 

@@ -1,6 +1,8 @@
 // Named application events, sent on the window. Delivery is synchronous, in subscription
 // order (the platform's own dispatch semantics).
-import type { AssetType } from '../../watchlists/assetRef';
+
+// The asset kinds an event may name; the watchlists feature's own type is this union.
+export type EventAssetType = 'STOCK' | 'CRYPTO' | 'FOREX' | 'COMMODITY';
 
 export type ToastKind = 'success' | 'info' | 'warn' | 'error';
 export interface ToastRequest {
@@ -44,7 +46,7 @@ export interface AppEventMap {
   'veko:open-create-workspace': undefined;
   'veko:workspace-saved': { id: string };
   'veko:open-insider-history': { name: string };
-  'veko:open-asset': { symbol: string; type: AssetType };
+  'veko:open-asset': { symbol: string; type: EventAssetType };
   'veko:open-advanced-settings': undefined;
   'veko:scroll-to-tours': undefined;
   'open-auth-modal': undefined;

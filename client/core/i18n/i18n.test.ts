@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { features } from './tables';
+import { registeredTexts, registerTexts } from './tables';
 import { effectiveLanguage, interpolate, onLanguageChange, setLanguageOverride, translate, type TextTable } from '.';
 import { LOCALE_OVERRIDE_KEY } from '../persist/keys';
 
@@ -14,7 +14,8 @@ afterEach(() => {
 });
 
 describe('text tables', () => {
-  it.each(Object.entries(features))('%s has every key in both languages, none empty', (_name, texts) => {
+  // The test setup registers every feature's table, as their register modules do at start.
+  it.each([...registeredTexts().entries()])('%s has every key in both languages, none empty', (_name, texts) => {
     const en = leafKeys(texts.en).sort();
     const es = leafKeys(texts.es as TextTable).sort();
     expect(es.filter((k) => !en.includes(k))).toEqual([]);
@@ -23,6 +24,26 @@ describe('text tables', () => {
       expect(translate(k, undefined, 'en')).not.toBe('');
       expect(translate(k, undefined, 'es')).not.toBe(k);
     }
+  });
+});
+
+describe('registering a table', () => {
+  it('makes its texts available at once, replaces its own table on a second call and refuses a taken namespace', () => {
+    // Looked up first, so a stale cache would hide the new table.
+    expect(translate('fixtureNs.hello', undefined, 'es')).toBe('fixtureNs.hello');
+    registerTexts('fixture', { en: { fixtureNs: { hello: 'Hello' } }, es: { fixtureNs: { hello: 'Hola' } } });
+    expect(translate('fixtureNs.hello', undefined, 'es')).toBe('Hola');
+    registerTexts('fixture', { en: { fixtureNs2: { bye: 'Bye' } }, es: { fixtureNs2: { bye: 'Adiós' } } });
+    expect(translate('fixtureNs.hello', undefined, 'en')).toBe('fixtureNs.hello');
+    expect(translate('fixtureNs2.bye', undefined, 'es')).toBe('Adiós');
+    expect(() => registerTexts('intruder', { en: { auth: { x: 'x' } }, es: { auth: { x: 'x' } } })).toThrow(/"auth" of intruder/);
+    expect(translate('auth.login.submit', undefined, 'es')).toBe('Iniciar sesión');
+  });
+
+  it('a Spanish table must mirror its English one (checked by the compiler)', () => {
+    // @ts-expect-error a missing Spanish text does not compile
+    registerTexts('fixture-bad', { en: { badNs: { a: 'A', b: 'B' } }, es: { badNs: { a: 'A' } } });
+    expect(registeredTexts().has('fixture-bad')).toBe(true);
   });
 });
 

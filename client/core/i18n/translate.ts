@@ -1,11 +1,15 @@
 import { effectiveLanguage } from './language';
-import { tables } from './tables';
+import { onTextsRegistered, tables } from './tables';
 import type { Language, TextTable } from './types';
 
 export type TextParams = Record<string, string | number>;
 
 // Texts are looked up on every redraw: flatten each table once into dotted keys.
 const flat: Partial<Record<Language, Map<string, string>>> = {};
+onTextsRegistered(() => {
+  delete flat.en;
+  delete flat.es;
+});
 
 function flatten(table: TextTable, prefix: string, out: Map<string, string>): Map<string, string> {
   for (const [k, v] of Object.entries(table)) {

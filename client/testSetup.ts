@@ -1,0 +1,8 @@
+// Unit tests render feature views without the frame's registration modules: give them every
+// feature's texts the way the running app has them.
+import { registerTexts } from './core/i18n';
+import { accountTexts } from './account/texts';
+import { assistantTexts } from './assistant/texts';
+
+registerTexts('account', accountTexts);
+registerTexts('assistant', assistantTexts);
