@@ -123,7 +123,8 @@ describe('kept pages', () => {
     inc.update(text, true);
     const first = inc.pages();
     expect(first.length).toBe(3);
-    inc.update(`${text}More text`, true);
+    // The newest two blocks may still change what they are; the ones before are kept.
+    inc.update(`${text}More text\n\nAnd more`, true);
     const second = inc.pages();
     expect(second[0]).toBe(first[0]);
     expect(second[1]).toBe(first[1]);

@@ -152,18 +152,20 @@ const PageView = memo(function PageView({ blocks, fade }: { blocks: readonly Blo
 export function MarkdownBlocks({ text, live, fade = null }: { text: string; live: boolean; fade?: WordFade | null }) {
   const md = useRef<IncrementalMarkdown | null>(null);
   md.current ??= new IncrementalMarkdown();
-  const { pages, tail } = useMemo(() => {
+  const { pages, tails } = useMemo(() => {
     const blocks = md.current!.update(nameRegionalTickers(text, regionalStocks), live);
     const pages = md.current!.pages();
     const kept = pages.reduce((n, p) => n + p.length, 0);
-    return { pages, tail: blocks.length > kept ? blocks[blocks.length - 1] : null };
+    return { pages, tails: blocks.slice(kept) };
   }, [text, live]);
   return (
     <div className="vc-markdown" onClick={onLinkClick}>
       {pages.map((p, i) => (
         <PageView key={i} blocks={p} fade={fade} />
       ))}
-      {tail && <BlockView key={`tail-${tail.key}`} block={tail} fade={fade} />}
+      {tails.map((b) => (
+        <BlockView key={`tail-${b.key}`} block={b} fade={fade} />
+      ))}
     </div>
   );
 }
