@@ -98,9 +98,29 @@ describe('sanitiser', () => {
 
   it('keeps the content of dropped elements and the safe parts', () => {
     expect(sanitizeHtml('<form><b>kept</b> text</form>')).toBe('kept text');
-    expect(renderMarkdown('![c](https://img.example/c.png) [m](mailto:a@b.c)')).toContain('src="https://img.example/c.png"');
     expect(renderMarkdown('[m](mailto:a@b.c)')).toContain('href="mailto:a@b.c"');
     expect(sanitizeHtml('<code class="language-ts evil">x</code>')).toBe('<code class="language-ts">x</code>');
+  });
+
+  // The config's backend is http://127.0.0.1:3001 and https://api.veko.example, the maker veko.example.
+  it.each([
+    ['![chart](https://cdn.veko.example/c.png)', '<img src="https://cdn.veko.example/c.png" alt="chart">'],
+    ['![c](https://veko.example/c.png)', '<img src="https://veko.example/c.png" alt="c">'],
+    ['![c](https://api.veko.example/files/c.png)', '<img src="https://api.veko.example/files/c.png" alt="c">'],
+    ['![c](http://127.0.0.1:3001/files/c.png)', '<img src="http://127.0.0.1:3001/files/c.png" alt="c">'],
+    ['![c](data:image/png;base64,iVBORw0KGgo=)', '<img src="data:image/png;base64,iVBORw0KGgo=" alt="c">'],
+    ['![Revenue chart](https://img.example/c.png?u=me)', '<a href="https://img.example/c.png?u=me" rel="noopener noreferrer">Revenue chart</a>'],
+    ['![](https://img.example/c.png)', '<a href="https://img.example/c.png" rel="noopener noreferrer">https://img.example/c.png</a>'],
+    ['![c](http://veko.example/c.png)', '<a href="http://veko.example/c.png" rel="noopener noreferrer">c</a>'],
+    ['![c](https://evilveko.example/c.png)', '<a href="https://evilveko.example/c.png" rel="noopener noreferrer">c</a>'],
+    ['![c](https://veko.example.evil.com/c.png)', '<a href="https://veko.example.evil.com/c.png" rel="noopener noreferrer">c</a>'],
+    ['![c](https://veko.example:8443/c.png)', '<a href="https://veko.example:8443/c.png" rel="noopener noreferrer">c</a>'],
+    ['![c](http://127.0.0.1:3002/c.png)', '<a href="http://127.0.0.1:3002/c.png" rel="noopener noreferrer">c</a>'],
+    ['<img alt="pixel" src="https://tracker.example/p.png?d=secret">', '<a href="https://tracker.example/p.png?d=secret" rel="noopener noreferrer">pixel</a>'],
+    ['[![logo](https://img.example/l.png)](https://example.com)', '<a href="https://example.com" rel="noopener noreferrer">logo</a>'],
+    ['![c](javascript:alert(1))', '<p>c</p>'],
+  ])('an image %s loads only from the backend or the maker', (md, want) => {
+    expect(renderMarkdown(md).trim()).toContain(want);
   });
 
   it.each([

@@ -1,6 +1,7 @@
 // Allow-list cleaning of the HTML produced from answers, announcements and notes. Answers can
 // be steered by outside content, so only Markdown's own elements and safe URLs survive.
 import createDOMPurify, { type Config, type DOMPurify } from 'dompurify';
+import { isAllowedImage } from './imageSources';
 
 export const ALLOWED_TAGS = [
   'p', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'ul', 'ol', 'li', 'table', 'thead', 'tbody', 'tr', 'th', 'td',
@@ -10,7 +11,6 @@ export const ALLOWED_TAGS = [
 export const ALLOWED_ATTR = ['href', 'src', 'alt', 'title', 'class', 'align', 'type', 'checked', 'disabled', 'start'];
 
 const SAFE_HREF = /^(https?:|mailto:)/i;
-const SAFE_SRC = /^(https:|data:image\/(png|jpe?g|gif|webp|avif);base64,)/i;
 const SAFE_CLASS = /^(language-[\w+-]+|md-[\w-]+)$/;
 
 const CONFIG: Config = {
@@ -26,12 +26,19 @@ let instance: DOMPurify | null = null;
 function purifier(win?: Window): DOMPurify {
   if (instance && !win) return instance;
   const p = createDOMPurify((win ?? window) as never);
+  // Images from elsewhere become links: their address, read before the attribute is dropped.
+  const blocked = new WeakMap<Element, string>();
+  p.addHook('uponSanitizeElement', (node, data) => {
+    if (data.tagName !== 'img') return;
+    const src = (node as Element).getAttribute('src');
+    if (src !== null && !isAllowedImage(src)) blocked.set(node as Element, src.trim());
+  });
   p.addHook('uponSanitizeAttribute', (node, data) => {
     const value = data.attrValue.trim();
     // Strip control and space characters browsers ignore inside a scheme ("java\tscript:").
     const compact = value.replace(/[\u0000-\u0020\u007f-\u009f]/g, '');
     if (data.attrName === 'href' && !SAFE_HREF.test(compact)) data.keepAttr = false;
-    if (data.attrName === 'src' && !SAFE_SRC.test(compact)) data.keepAttr = false;
+    if (data.attrName === 'src' && !isAllowedImage(compact)) data.keepAttr = false;
     if (data.attrName === 'class') {
       const kept = value.split(/\s+/).filter((c) => SAFE_CLASS.test(c));
       if (kept.length) data.attrValue = kept.join(' ');
@@ -45,9 +52,24 @@ function purifier(win?: Window): DOMPurify {
       else node.setAttribute('disabled', '');
     }
     if (node.nodeName === 'A' && node.hasAttribute('href')) node.setAttribute('rel', 'noopener noreferrer');
+    const src = blocked.get(node);
+    if (src !== undefined) node.replaceWith(imageAsLink(node, src));
   });
   if (!win) instance = p;
   return p;
+}
+
+/** A plain link to the image, named by its alt text; only the text inside another link. */
+function imageAsLink(img: Element, src: string): Node {
+  const doc = img.ownerDocument;
+  const alt = (img.getAttribute('alt') ?? '').trim();
+  const compact = src.replace(/[\u0000-\u0020\u007f-\u009f]/g, '');
+  if (img.closest('a') || !SAFE_HREF.test(compact) || /^mailto:/i.test(compact)) return doc.createTextNode(alt);
+  const a = doc.createElement('a');
+  a.setAttribute('href', src);
+  a.setAttribute('rel', 'noopener noreferrer');
+  a.textContent = alt || src;
+  return a;
 }
 
 export function sanitizeHtml(html: string, win?: Window): string {
