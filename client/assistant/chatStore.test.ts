@@ -187,7 +187,7 @@ describe('sending', () => {
     expect(t.streams[0].body.conversationId).toBeUndefined();
   });
 
-  it('sends only the query and locale to deep research, with context and persona', async () => {
+  it('sends the query, locale and the tab\'s conversation to deep research, with context and persona', async () => {
     const t = setup({ language: () => 'es' });
     t.s().addContext(AAPL);
     t.s().setPersona('pm');
@@ -197,7 +197,33 @@ describe('sending', () => {
     expect(t.streams[0].body).toEqual({
       query: '[Context: AAPL (STOCK)]\n\nOutlook?\n\n[Persona: PM — risk-adjusted, position-sizing, correlation-aware]',
       locale: 'es',
+      conversationId: 'conv-1',
     });
+  });
+
+  it('keeps one conversation when chat and deep research take turns', async () => {
+    const t = setup();
+    await t.s().sendMessage('First');
+    t.streams[0].emit('done', { done: true, messageId: 'm1' });
+    t.s().setUseSearch(true);
+    await t.s().sendMessage('Research it');
+    t.streams[1].emit('done', { done: true, messageId: 'm2' });
+    t.s().setUseSearch(false);
+    await t.s().sendMessage('And now?');
+    expect(t.streams.map((x) => [x.path, x.body.conversationId])).toEqual([
+      ['/chat/stream', 'conv-1'],
+      ['/chat/deep-research', 'conv-1'],
+      ['/chat/stream', 'conv-1'],
+    ]);
+    expect(t.calls.filter((c) => c.method === 'POST' && c.path === '/conversations')).toHaveLength(1);
+  });
+
+  it('asks deep research without a conversation when none could be created', async () => {
+    const t = setup();
+    delete t.routes['POST /conversations'];
+    t.s().setUseSearch(true);
+    await t.s().sendMessage('Research it');
+    expect(t.streams[0].body).toEqual({ query: 'Research it', locale: 'en' });
   });
 
   it('sends ready attachments and records analytics', async () => {

@@ -719,7 +719,9 @@ export function createChatStore(deps: ChatDeps): ChatStoreApi {
         const locale = language();
         if (useSearch) {
           const lastUser = [...messages].reverse().find((m) => m.role === 'user');
-          startTurn(tabId, assistant.id, '/chat/deep-research', { query: lastUser?.content ?? '', locale });
+          // The research turn joins the tab's conversation rather than starting one of its own.
+          const body = { query: lastUser?.content ?? '', locale, ...(conversationId ? { conversationId } : {}) };
+          startTurn(tabId, assistant.id, '/chat/deep-research', body);
           return;
         }
         const body: Record<string, unknown> = {
