@@ -67,6 +67,8 @@ export const WATCHLIST_GROUPS_KEY = 'veko:watchlist-groups-v1';
 export const ACTIVE_WATCHLIST_ID_KEY = 'veko:active-watchlist-id-v1';
 export const FOLDERS_KEY = 'veko:folders';
 export const FOLDERS_MIGRATED_KEY = 'veko:folders-migrated-v1';
+/** "1" while folder changes have not reached the server (set on change, cleared by a successful save). */
+export const FOLDERS_DIRTY_KEY = 'veko:folders-dirty-v1';
 export const RECENTLY_VIEWED_KEY = 'veko:recently-viewed';
 
 // Alerts and push.
