@@ -14,7 +14,10 @@ describe('platform flags and distribution id', () => {
   it.each<[string, Partial<PlatformEnv>, string, string, string]>([
     // name, environment, set flags, distribution, modifier
     ['Windows shell', {}, 'isDesktopShell isWindows', 'win_exe', 'Ctrl'],
-    ['Windows touch screen in the shell', { maxTouchPoints: 10 }, 'isDesktopShell isWindows', 'win_exe', 'Ctrl'],
+    ['Windows touch screen in the shell', { maxTouchPoints: 10 }, 'isDesktopShell isTouch isWindows', 'win_exe', 'Ctrl'],
+    ['Linux touch screen in the shell', { userAgent: 'X11; Linux x86_64', platform: 'Linux x86_64', maxTouchPoints: 10 }, 'isDesktopShell isTouch', 'unknown', 'Ctrl'],
+    ['Windows touch screen in a plain browser', { maxTouchPoints: 10, hasShellMarker: false }, 'isWindows', 'win_exe', 'Ctrl'],
+    ['Windows pen or single touch point in the shell', { maxTouchPoints: 1 }, 'isDesktopShell isWindows', 'win_exe', 'Ctrl'],
     ['touch iPad shell with a bare platform', { userAgent: 'AppleWebKit', platform: '', maxTouchPoints: 5 }, 'isDesktopShell isIOS isTouch', 'unknown', '⌘'],
     ['Mac browser', { userAgent: 'Macintosh', platform: 'MacIntel', hasShellMarker: false }, 'isMac', 'mac_dmg', '⌘'],
     ['iPad reporting MacIntel', { userAgent: 'Macintosh', platform: 'MacIntel', maxTouchPoints: 5, hasShellMarker: false }, 'isIOS isTouch', 'unknown', '⌘'],

@@ -30,7 +30,9 @@ export function computeFlags(env: PlatformEnv): PlatformFlags {
     (env.platform === 'MacIntel' && multiTouch) ||
     // A touch-screen PC in the shell is not an iPad: Windows and Linux never report as iOS.
     (isDesktopShell && multiTouch && !isAndroid && !/Win|Linux/.test(env.platform));
-  const isTouch = isIOS || isAndroid;
+  // Touch mode has its own rule: a touch-screen PC in the shell is not an iPad, yet it still
+  // gets the compact sizes, wide splitters and touch thresholds.
+  const isTouch = isIOS || isAndroid || (isDesktopShell && multiTouch);
   return {
     isDesktopShell,
     isWebBuild: env.channel === 'web',
@@ -39,7 +41,8 @@ export function computeFlags(env: PlatformEnv): PlatformFlags {
     isAndroid,
     isTouch,
     isMac: env.platform.includes('Mac') && !isIOS,
-    isWindows: env.platform.includes('Win') && !isTouch,
+    // A Windows touch-screen PC is still Windows (distribution, shortcut glyphs).
+    isWindows: env.platform.includes('Win') && !isIOS && !isAndroid,
   };
 }
 

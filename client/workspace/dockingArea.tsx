@@ -10,13 +10,12 @@ import {
   type IDockviewPanelProps,
 } from 'dockview-react';
 import 'dockview-react/dist/styles/dockview.css';
-import { flags } from '../core/platform';
 import { effectiveLanguage } from '../core/i18n/language';
 import { lookup } from '../core/i18n/translate';
 import { ErrorBoundary } from '../core/ui/ErrorBoundary';
 import { readAssetDrag, setAssetDrag } from '../watchlists/dragPayload';
 import { dragInProgress, setDragInProgress } from './dragFlag';
-import { LayoutStore, MAX_EDGE_GROUPS, type DockingHandle } from './layoutStore';
+import { edgeGroupCap, LayoutStore, type DockingHandle } from './layoutStore';
 import { FIXED_TABS, tabAssetOf, type TabComponent, type TabHeaderComponent, type TabRecord } from './tabKinds';
 import { TAB_VIEWS } from './tabViews';
 
@@ -94,7 +93,7 @@ function atOuterEdge(api: DockviewApi, at: { clientX: number; clientY: number })
 
 /** Tab constraints, asset drags out of tabs, and drops of assets from elsewhere in the window. */
 function wireDocking(api: DockviewApi): () => void {
-  const maxGroups = MAX_EDGE_GROUPS[flags.isTouch ? 'touch' : 'normal'];
+  const maxGroups = edgeGroupCap();
   // Once the cap is reached, a drop at the outer border does nothing, also where the border
   // band overlaps a group's own split zone; tab strips and the rest of a content area still take drops.
   const refusedAtEdge = (kind: string, at: { clientX: number; clientY: number }) =>

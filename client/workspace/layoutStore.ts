@@ -338,4 +338,9 @@ export function widthBounds(region: Region, touch: boolean = flags.isTouch): Bou
   return WIDTH_BOUNDS[touch ? 'touch' : 'normal'][region];
 }
 
+/** How many groups may exist before a drop at the outer edge (a new group) is refused. */
+export function edgeGroupCap(touch: boolean = flags.isTouch): number {
+  return MAX_EDGE_GROUPS[touch ? 'touch' : 'normal'];
+}
+
 export const LayoutStore: LayoutStoreApi = createLayoutStore({ touch: flags.isTouch });
