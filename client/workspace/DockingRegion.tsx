@@ -1,8 +1,15 @@
 // The middle of the main row: the docking area and the buttons that reopen hidden columns.
+import { lazy, Suspense } from 'react';
 import { useStore } from 'zustand';
+import { lazyLoader } from '../core/boot/lazy';
 import { SHORTCUT_MODIFIER } from '../core/platform';
-import { DockingArea } from './dockingArea';
+import { ErrorBoundary } from '../core/ui/ErrorBoundary';
 import { LayoutStore } from './layoutStore';
+
+// The docking component is large and only needed once the main shell shows, so the start-up
+// screens load without it. Only the area itself waits for it: the buttons of hidden columns
+// are there (and work) while it loads, and stay if it fails.
+const DockingArea = lazy(() => lazyLoader.load(() => import('./dockingArea')).then((m) => ({ default: m.DockingArea })));
 
 /** "Ctrl+B" on Linux and Windows, "⌘B" on Apple platforms. */
 export function shortcutText(key: string, modifier = SHORTCUT_MODIFIER.symbol): string {
@@ -39,7 +46,11 @@ export function DockingRegion() {
         </div>
       ) : null}
       <div className="vk-docking-main">
-        <DockingArea />
+        <ErrorBoundary scope="docking">
+          <Suspense fallback={null}>
+            <DockingArea />
+          </Suspense>
+        </ErrorBoundary>
       </div>
       {rail || chat ? (
         <div className="vk-show-strip">

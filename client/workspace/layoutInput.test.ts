@@ -69,10 +69,15 @@ describe('layout shortcuts', () => {
     for (const spy of Object.values(spies)) expect(spy).not.toHaveBeenCalled();
   });
 
-  it('does nothing until the docking area is there', () => {
-    const { store, spies } = setup();
-    store.setState({ docking: null });
-    expect(runLayoutShortcut(key('b', { ctrlKey: true }), store)).toBe(false);
-    expect(spies.toggleSidebar).not.toHaveBeenCalled();
+  it('side columns toggle while the docking area is still loading (or never loaded); tab keys are taken and do nothing', () => {
+    const store = createLayoutStore({ track: () => {} });
+    expect(store.getState().docking).toBeNull();
+    expect(runLayoutShortcut(key('b', { ctrlKey: true }), store)).toBe(true);
+    expect(runLayoutShortcut(key('j', { metaKey: true }), store)).toBe(true);
+    expect(store.getState()).toMatchObject({ sidebarCollapsed: true, chatCollapsed: true });
+    for (const e of [key('w', { ctrlKey: true }), key('d', { ctrlKey: true }), key('3', { ctrlKey: true }), key('Tab', { ctrlKey: true })]) {
+      expect(runLayoutShortcut(e, store)).toBe(true);
+    }
+    expect(store.getState().docking).toBeNull();
   });
 });

@@ -1,5 +1,7 @@
 // Keyboard shortcuts that act on the layout. Control or Command both count as "Mod";
-// Ctrl+Tab cycles tabs and leaves Command+Tab to the system.
+// Ctrl+Tab cycles tabs and leaves Command+Tab to the system. They work before the docking
+// area's code has loaded (or when it failed to): the side columns need no docking area, and
+// the tab operations do nothing without one.
 import { LayoutStore, type LayoutStoreApi } from './layoutStore';
 
 type Keys = Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey'>;
@@ -7,7 +9,7 @@ type Keys = Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'shiftKey' | 'al
 /** Runs the layout action for a key press; true when the press was a layout shortcut. */
 export function runLayoutShortcut(e: Keys, store: LayoutStoreApi = LayoutStore): boolean {
   const s = store.getState();
-  if (!s.docking || e.altKey) return false;
+  if (e.altKey) return false;
   if (e.key === 'Tab' && e.ctrlKey && !e.metaKey) {
     s.cycleTab(e.shiftKey ? -1 : 1);
     return true;

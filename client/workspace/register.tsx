@@ -1,9 +1,8 @@
 // Plugs the layout into the main frame and the application root's start-up actions.
-import { lazy, Suspense } from 'react';
 import { BootStore } from '../core/boot/bootStore';
-import { lazyLoader } from '../core/boot/lazy';
 import { registerRegion, registerStartupAction } from '../core/ui/registry';
 import { ActivityRailColumn, ChatColumn, ExplorerColumn } from './columns';
+import { DockingRegion } from './DockingRegion';
 import { installDragEndReset } from './dragFlag';
 import { installLayoutShortcuts } from './layoutShortcuts';
 import { LayoutStore } from './layoutStore';
@@ -42,19 +41,8 @@ function expandRailOnFirstSignIn(): () => void {
   return BootStore.subscribe((s) => check(s.isAuthenticated));
 }
 
-// The docking component is large and only needed once the main shell shows, so the start-up
-// screens load without it.
-const DockingRegion = lazy(() => lazyLoader.load(() => import('./DockingRegion')).then((m) => ({ default: m.DockingRegion })));
-function LazyDockingRegion() {
-  return (
-    <Suspense fallback={<div className="vk-docking-region" />}>
-      <DockingRegion />
-    </Suspense>
-  );
-}
-
 registerRegion('explorer', ExplorerColumn);
-registerRegion('docking', LazyDockingRegion);
+registerRegion('docking', DockingRegion);
 registerRegion('chat', ChatColumn);
 registerRegion('rail', ActivityRailColumn);
 
