@@ -35,7 +35,7 @@ function EmailToggle({ open, onToggle, showLabel, hideLabel }: { open: boolean; 
 export function LoginForm({ onForgot, onRegister }: { onForgot: (email: string) => void; onRegister: () => void }) {
   const t = useTranslate();
   const { error, isLoading, typing } = useSession();
-  const [showEmail, setShowEmail] = useState(true);
+  const [showEmail, setShowEmail] = useState(false);
   const [email, setEmail] = useState('');
   const [password, setPassword] = useState('');
   const v = useVisited<'email' | 'password'>();
@@ -98,7 +98,7 @@ export function LoginForm({ onForgot, onRegister }: { onForgot: (email: string) 
 export function RegisterForm({ onLogin }: { onLogin: () => void }) {
   const t = useTranslate();
   const { error, isLoading, typing } = useSession();
-  const [showEmail, setShowEmail] = useState(true);
+  const [showEmail, setShowEmail] = useState(false);
   const [name, setName] = useState('');
   const [email, setEmail] = useState('');
   const [password, setPassword] = useState('');

@@ -21,7 +21,14 @@ export function DragStrip() {
   );
 }
 
-export function SignInScreen({ mode = 'register', showGuest = true }: { mode?: AuthMode; showGuest?: boolean }) {
+interface SignInScreenProps {
+  mode?: AuthMode;
+  showGuest?: boolean;
+  /** Told when the user switches between signing in and creating an account. */
+  onModeChange?: (mode: 'login' | 'register') => void;
+}
+
+export function SignInScreen({ mode = 'register', showGuest = true, onModeChange }: SignInScreenProps) {
   const t = useTranslate();
   const [current, setCurrent] = useState<AuthMode>(mode);
   const [carriedEmail, setCarriedEmail] = useState('');
@@ -29,6 +36,7 @@ export function SignInScreen({ mode = 'register', showGuest = true }: { mode?: A
   const switchTo = (m: AuthMode) => {
     AuthStore.getState().clearError();
     setCurrent(m);
+    if (m !== 'forgot') onModeChange?.(m);
   };
   return (
     <div className="veko-auth veko-auth--screen" data-testid="sign-in-screen">

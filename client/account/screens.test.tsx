@@ -59,6 +59,7 @@ describe('register form validation', () => {
     ['a confirmation one character off', 'me@x.io', 'password1', 'password2', "Passwords don't match"],
   ])('%s keeps submit disabled and shows its message once the field was left', async (_l, email, pw, confirm, message) => {
     await render(<SignInScreen mode="register" />);
+    await click('Create account with email');
     await type('Email address', email);
     await type('Password (min. 8 characters)', pw);
     await type('Confirm password', confirm);
@@ -72,6 +73,7 @@ describe('register form validation', () => {
     const register = vi.fn(async () => {});
     AuthStore.setState({ register });
     await render(<SignInScreen mode="register" />);
+    await click('Create account with email');
     await type('Your name (optional)', '   ');
     await type('Email address', 'me@x.io');
     await type('Password (min. 8 characters)', 'passwor8');
@@ -83,9 +85,25 @@ describe('register form validation', () => {
 });
 
 describe('sign-in screen', () => {
+  it.each([
+    ['login', 'Sign in with email', 'Hide email and password fields', 'Sign In'],
+    ['register', 'Create account with email', 'Hide email account form', 'Create Account'],
+  ] as const)('%s: the email fields start hidden behind their toggle', async (mode, show, hide, submit) => {
+    await render(<SignInScreen mode={mode} />);
+    expect(el.querySelector('input[type="email"]')).toBeNull();
+    expect(button(show).getAttribute('aria-expanded')).toBe('false');
+    await click(show);
+    expect(el.querySelector('input[type="email"]')).not.toBeNull();
+    expect(button(submit)).toBeTruthy();
+    await click(hide);
+    expect(el.querySelector('input[type="email"]')).toBeNull();
+  });
+
+
   it('a wrong password shows the store error, keeps what was typed, and typing clears it', async () => {
     AuthStore.setState({ login: vi.fn(async () => AuthStore.setState({ error: 'Invalid email or password' })) });
     await render(<SignInScreen mode="login" />);
+    await click('Sign in with email');
     await type('Email address', 'me@x.io');
     await type('Password', 'nope');
     await click('Sign In');
@@ -98,6 +116,7 @@ describe('sign-in screen', () => {
 
   it('the login password message shows once the field was left, even when empty', async () => {
     await render(<SignInScreen mode="login" />);
+    await click('Sign in with email');
     await leave('Password');
     expect(alerts()).toEqual(['Password is required']);
   });
@@ -106,6 +125,7 @@ describe('sign-in screen', () => {
     const forgotPassword = vi.fn(async () => {});
     AuthStore.setState({ forgotPassword });
     await render(<SignInScreen mode="login" />);
+    await click('Sign in with email');
     await type('Email address', 'me@x.io');
     await click('Forgot password?');
     expect(input('Email address').value).toBe('me@x.io');
@@ -132,6 +152,7 @@ describe('sign-in screen', () => {
 
   it('redraws in Spanish at once when the override changes', async () => {
     await render(<SignInScreen mode="login" />);
+    await click('Sign in with email');
     expect(el.textContent).toContain('Sign in to Veko Terminal');
     await act(async () => setLanguageOverride('es'));
     expect(el.textContent).toContain('Inicia sesión en Veko Terminal');

@@ -1,6 +1,8 @@
 // Sign-in end to end in Chromium (web mode; a development build on a loopback host, so the
-// session survives a reload): register into the main shell, keep the session across a restart, a wrong password,
-// a duplicate email, and the Spanish override redrawing every visible text.
+// session survives a reload), with the stand-in's real answers: a new account (first run) lands
+// in the main shell and keeps its session across a restart, an expired access token is renewed
+// once while a question is answered, a wrong password, a duplicate email, and the Spanish
+// override redrawing every visible text.
 // Run: node browser-tests/session/session.e2e.mjs (needs ${VEKO_BUILD_DIR}/devserver/veko-devserver;
 // VEKO_SESSION_DEV_DIST may name an existing development build to skip building one).
 import { existsSync } from 'node:fs';
@@ -8,9 +10,6 @@ import assert from 'node:assert/strict';
 import { API, backendBinary, interfaceBuild, launchChromium, runChecks, serveDir, startBackend as startStandIn } from '../harness.mjs';
 
 const cleanups = [];
-
-/** A fresh stand-in backend on a free port, stopped when the run ends. */
-const startBackend = () => startStandIn(cleanups);
 
 /**
  * A development build of the interface served from a loopback host: development-local mode,
@@ -34,6 +33,7 @@ const field = (page, placeholder) => page.locator(`input[placeholder="${placehol
 
 async function register(page, email, password) {
   await page.getByRole('button', { name: 'Get started free', exact: true }).click();
+  await page.getByRole('button', { name: 'Create account with email', exact: true }).click();
   await field(page, 'Email address').fill(email);
   await field(page, 'Password (min. 8 characters)').fill(password);
   await field(page, 'Confirm password').fill(password);
@@ -45,7 +45,7 @@ let n = 0;
 const freshEmail = () => `user${Date.now()}-${n++}@example.com`;
 
 const scenarios = {
-  async 'register lands in the main shell and a restart keeps the session'({ context, origin }) {
+  async 'a new account (first run) lands in the main shell and a restart keeps the session'({ context, origin, seen }) {
     const logs = [];
     const page = await context.newPage();
     page.on('console', (m) => logs.push(m.text()));
@@ -53,6 +53,10 @@ const scenarios = {
     await screen(page, 'welcome');
     await register(page, freshEmail(), PASSWORD);
     await screen(page, 'main-shell');
+    // The stand-in's own answer for a new account; no picker exists yet, so the shell opens.
+    const firstRun = seen.find((r) => r.path === '/onboarding/first-run');
+    assert.deepEqual(firstRun && [firstRun.status, firstRun.body], [200, { firstRun: true }]);
+    await page.locator('textarea[aria-label="Message"]').waitFor();
     await page.reload();
     await screen(page, 'main-shell');
     const auth = logs.filter((l) => l.startsWith('[Auth]'));
@@ -79,6 +83,7 @@ const scenarios = {
     await page.getByRole('alert').filter({ hasText: 'Email already registered' }).waitFor();
 
     await page.getByRole('button', { name: 'Sign in', exact: true }).click();
+    await page.getByRole('button', { name: 'Sign in with email', exact: true }).click();
     await field(page, 'Email address').fill(email);
     await field(page, 'Password').fill('wrong-password');
     await page.getByRole('button', { name: 'Sign In', exact: true }).click();
@@ -104,10 +109,43 @@ const scenarios = {
       assert.ok(!spanish.includes(line), `still English after the switch: "${line}"`);
     }
     await page.getByRole('button', { name: '¿Ya tienes cuenta? Inicia sesión' }).click();
+    await page.getByRole('button', { name: 'Iniciar sesión con email', exact: true }).click();
     const form = await page.locator('.vk-app').innerText();
     for (const text of ['Inicia sesión en Veko Terminal', 'CONTRASEÑA', '¿Has olvidado tu contraseña?', 'Continuar como invitado']) {
       assert.ok(form.includes(text), `missing "${text}" in:\n${form}`);
     }
+  },
+  'an expired access token is renewed once and the question is answered': {
+    backendArgs: ['--no-faults', '--access-ttl', '3', '--pace-ms', '0'],
+    async run({ context, origin, seen }) {
+      const page = await context.newPage();
+      await page.goto(origin);
+      await screen(page, 'welcome');
+      await page.evaluate(() => {
+        window.__logouts = 0;
+        window.addEventListener('veko:auth-logout', () => window.__logouts++);
+      });
+      await register(page, freshEmail(), PASSWORD);
+      await screen(page, 'main-shell');
+      const issued = seen.find((r) => r.path === '/auth/register' && r.status === 201);
+      assert.ok(issued, 'registered');
+      // The access token lives three seconds: the one wait that cannot be a condition.
+      await page.waitForTimeout(Math.max(0, issued.at + 3500 - Date.now()));
+      const asked = seen.length;
+      await page.locator('textarea[aria-label="Message"]').fill('What is the price of AAPL?');
+      await page.getByRole('button', { name: 'Send message', exact: true }).click();
+      await page.locator('[data-testid="assistant-message"][data-streaming="false"]').waitFor({ timeout: 20000 });
+      const upToAnswer = seen.slice();
+      assert.equal(await page.locator('[data-testid="message-error"]').count(), 0);
+      const refreshes = upToAnswer.filter((r) => r.path === '/auth/refresh');
+      const trail = upToAnswer.slice(asked).map((r) => `${r.method} ${r.path} ${r.status}`).join(', ');
+      assert.deepEqual(refreshes.map((r) => r.status), [200], trail);
+      assert.ok(upToAnswer.some((r) => r.status === 401), `the expired token was refused first: ${trail}`);
+      const stream = upToAnswer.filter((r) => r.path === '/chat/stream');
+      assert.equal(stream.at(-1)?.status, 200, trail);
+      assert.equal(await page.evaluate(() => window.__logouts), 0);
+      await screen(page, 'main-shell', 1000);
+    },
   },
 };
 
@@ -119,21 +157,25 @@ await runChecks(cleanups, async (check) => {
   const origin = await startInterface();
   const browser = await launchChromium();
   cleanups.push(() => browser.close());
-  for (const [name, run] of Object.entries(scenarios)) {
-    const backend = await startBackend();
-    const context = await browser.newContext({ locale: 'en-US' });
+  for (const [name, scenario] of Object.entries(scenarios)) {
+    const { run, backendArgs } = typeof scenario === 'function' ? { run: scenario } : scenario;
+    const backend = await startStandIn(cleanups, backendArgs);
+    const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1600, height: 1000 } });
+    // What reached the stand-in, as its request log has it (method, path, status), with the time.
+    const seen = [];
     // The build points at the usual backend port; send it to this run's backend instead.
     await context.route(`${API}/**`, async (route) => {
       const url = route.request().url().replace(API, backend);
-      // The first-run question belongs to onboarding; answer it here so every run lands in the shell.
-      if (new URL(url).pathname === '/onboarding/first-run') {
-        return route.fulfill({ json: { firstRun: false }, headers: { 'access-control-allow-origin': '*' } });
-      }
+      const entry = { method: route.request().method(), path: new URL(url).pathname, status: 0, at: 0, body: null };
+      seen.push(entry);
       // A kept-alive connection the backend has closed can fail once: try again.
       for (let attempt = 1; ; attempt++) {
         try {
           const response = await route.fetch({ url });
-          if (process.env.VEKO_E2E_DEBUG) console.log('route', route.request().method(), url, response.status());
+          entry.status = response.status();
+          entry.at = Date.now();
+          if (entry.path.startsWith('/onboarding/')) entry.body = await response.json().catch(() => null);
+          if (process.env.VEKO_E2E_DEBUG) console.log('route', entry.method, url, entry.status);
           return await route.fulfill({ response });
         } catch (e) {
           if (process.env.VEKO_E2E_DEBUG) console.log('route failed', url, String(e).slice(0, 200));
@@ -142,7 +184,7 @@ await runChecks(cleanups, async (check) => {
         }
       }
     });
-    await check(name, () => run({ context, origin, backend }));
+    await check(name, () => run({ context, origin, backend, seen }));
     await context.close();
   }
 });

@@ -22,12 +22,6 @@ function recordingProxy(state, seen) {
   const server = createServer((req, res) => {
     const entry = { method: req.method, path: req.url, status: 0, body: null };
     seen.push(entry);
-    // The template picker is not part of this check: answer the first-run question with "no".
-    if (new URL(req.url, 'http://x').pathname === '/onboarding/first-run') {
-      entry.status = 200;
-      res.writeHead(200, { 'content-type': 'application/json' }).end('{"firstRun":false}');
-      return;
-    }
     const up = httpRequest(`${state.target}${req.url}`, { method: req.method, headers: req.headers }, (r) => {
       entry.status = r.statusCode;
       res.writeHead(r.statusCode, r.headers);
@@ -123,6 +117,7 @@ await runChecks(cleanups, async (check) => {
     const email = `restart${Date.now()}@example.com`;
     const password = 'correct-horse-9';
     await click(first, 'Get started free');
+    await click(first, 'Create account with email');
     for (const [sel, value] of [
       ['input[placeholder="Email address"]', email],
       ['input[placeholder="Password (min. 8 characters)"]', password],

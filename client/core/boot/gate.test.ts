@@ -27,6 +27,14 @@ describe('screen gate', () => {
     expect(bootLabel(chooseScreen({ ...base, ...over }))).toBe(label);
   });
 
+  it.each<[string, Partial<GateInputs>, string[], string]>([
+    ['first run without a picker opens the shell', { firstRun: 'yes' }, ['template-pick'], 'main-shell'],
+    ['signed out without a welcome screen signs up', { isAuthenticated: false }, ['welcome'], 'auth:register'],
+    ['a chosen mode without sign-in screens shows the welcome', { isAuthenticated: false, signInMode: 'login' }, ['sign-in'], 'welcome'],
+  ])('a screen no feature supplies falls through: %s', (_n, over, missing, label) => {
+    expect(bootLabel(chooseScreen({ ...base, ...over }, (s) => !missing.includes(s)))).toBe(label);
+  });
+
   const ls = (entries: Record<string, string>) => ({ getItem: (k: string) => entries[k] ?? null });
   it.each<[string, Record<string, string>, boolean]>([
     ['nothing stored', {}, false],

@@ -19,13 +19,25 @@ export type Screen =
   | { kind: 'template-pick' }
   | { kind: 'main-shell' };
 
-export function chooseScreen(i: GateInputs): Screen {
+/** Screens a feature supplies; the connecting screen and the main shell always exist. */
+export type FeatureScreen = 'welcome' | 'sign-in' | 'template-pick';
+
+/**
+ * The first rule that matches picks the screen. A rule whose screen no feature supplies
+ * falls through to the next one, so the window is never left empty: without a picker the
+ * first run opens the main shell and the template step stays pending for when one exists.
+ */
+export function chooseScreen(i: GateInputs, has: (s: FeatureScreen) => boolean = () => true): Screen {
   if (!i.isInitialized) return { kind: 'connecting', context: 'session-restore' };
-  if (!i.isAuthenticated && !i.signInMode) return { kind: 'welcome' };
-  if (!i.isAuthenticated && i.signInMode) return { kind: 'sign-in', mode: i.signInMode };
+  if (!i.isAuthenticated) {
+    if (!i.signInMode && has('welcome')) return { kind: 'welcome' };
+    if (has('sign-in')) return { kind: 'sign-in', mode: i.signInMode ?? 'register' };
+    // Nothing to sign in with: wait on the restore screen, whose retry stays available.
+    return has('welcome') ? { kind: 'welcome' } : { kind: 'connecting', context: 'session-restore' };
+  }
   if (i.isGuest) return { kind: 'main-shell' };
   if (i.firstRun === 'pending') return { kind: 'connecting', context: 'onboarding-check' };
-  if (i.firstRun === 'yes' && !i.templateStepDone) return { kind: 'template-pick' };
+  if (i.firstRun === 'yes' && !i.templateStepDone && has('template-pick')) return { kind: 'template-pick' };
   return { kind: 'main-shell' };
 }
 

@@ -73,4 +73,25 @@ describe('session wiring', () => {
     await BootStore.getState().hooks.requestFirstRun!();
     expect(label()).toBe('main-shell');
   });
+
+  it('a guest who registers stays in the main shell until the answer, and a sign-out keeps the chosen mode', async () => {
+    const { store, full } = fakeAuth();
+    let answer!: (yes: boolean) => void;
+    const fetchFirstRun = vi.fn(() => new Promise<boolean>((r) => (answer = r)));
+    wireSession({ auth: full, fetchFirstRun, beforeRestore: async () => undefined });
+    store.setState({ isInitialized: true });
+    BootStore.getState().chooseSignInMode('login');
+    store.setState({ isAuthenticated: true, isGuest: true });
+    expect(label()).toBe('main-shell');
+
+    store.setState({ isGuest: false }); // upgraded, or signed in from the dialog
+    expect(label()).toBe('main-shell');
+    expect(fetchFirstRun).toHaveBeenCalledTimes(1);
+    answer(true);
+    await flush();
+    expect(label()).toBe('template-pick');
+
+    store.setState({ isAuthenticated: false });
+    expect(label()).toBe('auth:login');
+  });
 });

@@ -39,20 +39,24 @@ export function wireSession(deps: SessionWiringDeps): () => void {
     requestFirstRun: askFirstRun,
   });
 
-  let wasSignedIn = false;
+  // Who the gate last saw: nobody, a guest or a registered user.
+  let was: 'none' | 'guest' | 'user' = 'none';
   const sync = (s: AuthStoreState) => {
     boot.getState().setSession({ isInitialized: s.isInitialized, isAuthenticated: s.isAuthenticated, isGuest: s.isGuest });
-    const signedIn = s.isAuthenticated;
-    if (signedIn && !wasSignedIn) {
-      if (boot.getState().signInMode) boot.getState().chooseSignInMode(null);
-      if (!s.isGuest) void askFirstRun();
+    const now = !s.isAuthenticated ? 'none' : s.isGuest ? 'guest' : 'user';
+    if (now === was) return;
+    if (now === 'user') {
+      // A guest who registers or signs in is already in the main shell: keep it there until the
+      // answer says first run, instead of covering it with the connecting screen.
+      if (was === 'guest' && boot.getState().firstRun === 'pending') boot.getState().setFirstRun('no');
+      void askFirstRun();
     }
-    if (!signedIn && wasSignedIn) {
+    if (now === 'none' && was !== 'none') {
       askSeq++;
       // A later sign-in must not show the picker on the old answer.
       if (boot.getState().firstRun !== 'pending') boot.getState().setFirstRun('no');
     }
-    wasSignedIn = signedIn;
+    was = now;
   };
   sync(deps.auth.getState());
   const unsubscribe = deps.auth.subscribe(sync);

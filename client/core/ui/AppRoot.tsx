@@ -4,13 +4,25 @@ import { API_URL } from '../config';
 import { installOnlineWatcher } from '../connectivity';
 import { BootStore } from '../boot/bootStore';
 import { logBootState } from '../boot/bootLog';
-import { bootLabel, chooseScreen, type Screen } from '../boot/gate';
+import { bootLabel, chooseScreen, type FeatureScreen, type Screen } from '../boot/gate';
 import { ConnectingScreen } from './ConnectingScreen';
 import { MainShell } from './MainShell';
 import { registerStartupAction, screens, startupActions } from './registry';
 
 // Step 11 of the root's start-up: the online/offline watcher.
 registerStartupAction(11, () => installOnlineWatcher());
+
+/** Whether a feature registered the component for a gate screen. */
+export function screenRegistered(s: FeatureScreen): boolean {
+  switch (s) {
+    case 'welcome':
+      return !!screens.welcome;
+    case 'sign-in':
+      return !!screens.signIn;
+    case 'template-pick':
+      return !!screens.templatePick;
+  }
+}
 
 function useGateScreen(): Screen {
   const isInitialized = useStore(BootStore, (s) => s.isInitialized);
@@ -20,7 +32,7 @@ function useGateScreen(): Screen {
   const firstRun = useStore(BootStore, (s) => s.firstRun);
   const templateStepDone = useStore(BootStore, (s) => s.templateStepDone);
   return useMemo(
-    () => chooseScreen({ isInitialized, isAuthenticated, isGuest, signInMode, firstRun, templateStepDone }),
+    () => chooseScreen({ isInitialized, isAuthenticated, isGuest, signInMode, firstRun, templateStepDone }, screenRegistered),
     [isInitialized, isAuthenticated, isGuest, signInMode, firstRun, templateStepDone],
   );
 }

@@ -1,0 +1,75 @@
+// @vitest-environment jsdom
+// Every state of the gate, with the screens the features really register, shows something a
+// user can act on; none leaves the window empty.
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import '../../account/register';
+import '../../assistant/register';
+import '../../workspace/register';
+import { BootStore } from '../boot/bootStore';
+import type { GateInputs } from '../boot/gate';
+import { setLanguageOverride } from '../i18n';
+import { AppRoot } from './AppRoot';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let root: Root;
+let host: HTMLDivElement;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  setLanguageOverride('en');
+  // Start-up actions may ask the backend; nothing answers here.
+  vi.stubGlobal('fetch', () => Promise.reject(new TypeError('Failed to fetch')));
+  vi.spyOn(console, 'info').mockImplementation(() => undefined);
+  // A desktop-sized window keeps the chat column open.
+  Object.defineProperty(window, 'innerWidth', { value: 1600, configurable: true });
+  Element.prototype.scrollTo ??= () => undefined; // not in jsdom
+  host = document.createElement('div');
+  document.body.append(host);
+  root = createRoot(host);
+});
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+const signedIn = { isInitialized: true, isAuthenticated: true, isGuest: false, signInMode: null } as const;
+
+const enabledButtons = () =>
+  [...host.querySelectorAll('button')].filter((b) => !b.disabled).map((b) => b.getAttribute('aria-label') || b.textContent?.trim());
+
+describe('every gate state shows something to act on', () => {
+  it.each<[string, Partial<GateInputs>, string, string]>([
+    ['restoring the session', { isInitialized: false }, 'connecting', 'Try again'],
+    ['signed out', { isInitialized: true, isAuthenticated: false, signInMode: null }, 'welcome', 'Get started free'],
+    ['signing in', { isInitialized: true, isAuthenticated: false, signInMode: 'login' }, 'sign-in', 'Sign in with email'],
+    ['creating an account', { isInitialized: true, isAuthenticated: false, signInMode: 'register' }, 'sign-in', 'Create account with email'],
+    ['first-run decision pending', { ...signedIn, firstRun: 'pending' }, 'connecting', 'Try again'],
+    ['a guest', { ...signedIn, isGuest: true, firstRun: 'pending' }, 'main-shell', 'Sign Up'],
+    ['a returning user', { ...signedIn, firstRun: 'no' }, 'main-shell', 'Open keyboard shortcuts'],
+    // No feature supplies the desk picker yet: the main shell, with the step still to do.
+    ['a first-run account', { ...signedIn, firstRun: 'yes', templateStepDone: false }, 'main-shell', 'Open keyboard shortcuts'],
+  ])('%s', async (_name, state, screen, action) => {
+    BootStore.setState({ isInitialized: false, isAuthenticated: false, isGuest: false, signInMode: null, firstRun: 'pending', templateStepDone: false, ...state });
+    act(() => root.render(<AppRoot />));
+    const app = host.querySelector('.vk-app')!;
+    expect(app.getAttribute('data-screen')).toBe(screen);
+    expect(app.textContent!.trim()).not.toBe('');
+    if (screen === 'connecting') {
+      expect(app.textContent).toContain('Connecting…');
+      // A stalled wait turns into a problem view with a retry.
+      await act(async () => void vi.advanceTimersByTime(12_000));
+    }
+    if (screen === 'main-shell') {
+      // The question box is there to type into; its send button waits for text.
+      expect(app.querySelector('textarea[aria-label="Message"]')).not.toBeNull();
+    }
+    expect(enabledButtons()).toContain(action);
+    if (state.firstRun === 'yes') expect(BootStore.getState().templateStepDone).toBe(false);
+  });
+});
