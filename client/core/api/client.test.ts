@@ -39,14 +39,12 @@ const json = (status: number, body?: unknown) =>
   new Response(body === undefined ? null : JSON.stringify(body), { status, headers: { 'content-type': 'application/json' } });
 
 function makeClient(fetchFn: FetchFn, over: Partial<ApiClientDeps> = {}, tokens = { access: 'a1', refresh: 'r1' }) {
-  const events: string[] = [];
   const deps: ApiClientDeps = {
     baseUrl: 'http://api.test',
     isOnline: () => true,
     loadTransport: async () => null,
     webFetch: fetchFn,
     refresh: vi.fn(async () => ({ accessToken: 'a2', refreshToken: 'r2' })),
-    dispatchWindowEvent: (n) => events.push(n),
     now: () => Date.now(),
     ...over,
   };
@@ -61,7 +59,7 @@ function makeClient(fetchFn: FetchFn, over: Partial<ApiClientDeps> = {}, tokens 
     onAuthFailed: vi.fn(),
   };
   client.installTokenHooks(hooks);
-  return { client, deps, hooks, events, tokens };
+  return { client, deps, hooks, tokens };
 }
 
 beforeEach(() => {
@@ -131,12 +129,11 @@ describe('ApiClient JSON requests', () => {
     const refresh = vi.fn(async () => {
       throw Object.assign(new Error('Request failed: 401'), { status: 401 });
     });
-    const { client, events, hooks } = makeClient(fetchFn, { refresh });
+    const { client, hooks } = makeClient(fetchFn, { refresh });
     for (let i = 0; i < 3; i++) await expect(client.get('/p')).rejects.toMatchObject({ status: 401 });
     expect(calls).toHaveLength(3);
     await expect(client.get('/p')).rejects.toThrow('GET /p: 401');
     expect(calls).toHaveLength(3);
-    expect(events).toEqual(['veko:auth-logout', 'veko:auth-logout', 'veko:auth-logout']);
     expect(hooks.onAuthFailed).toHaveBeenCalledTimes(3);
     vi.advanceTimersByTime(30_001);
     await expect(client.get('/p')).rejects.toMatchObject({ status: 401 });
@@ -148,18 +145,17 @@ describe('ApiClient JSON requests', () => {
     const refresh = vi.fn(async () => {
       throw new TypeError('Failed to fetch');
     });
-    const { client, events, hooks } = makeClient(fetchFn, { refresh });
+    const { client, hooks } = makeClient(fetchFn, { refresh });
     await expect(client.get('/p')).rejects.toMatchObject({ status: 401 });
-    expect(events).toEqual([]);
     expect(hooks.onAuthFailed).not.toHaveBeenCalled();
   });
 
   it('ends the session at once when there is no refresh token', async () => {
     const { fetchFn } = backend({ '/p': [json(401)] });
-    const { client, events, deps } = makeClient(fetchFn, {}, { access: 'a1', refresh: '' });
+    const { client, deps, hooks } = makeClient(fetchFn, {}, { access: 'a1', refresh: '' });
     await expect(client.get('/p')).rejects.toMatchObject({ status: 401 });
     expect(deps.refresh).not.toHaveBeenCalled();
-    expect(events).toEqual(['veko:auth-logout']);
+    expect(hooks.onAuthFailed).toHaveBeenCalledTimes(1);
   });
 
   it('shares one renewal between simultaneous 401s and resends each once', async () => {

@@ -8,8 +8,15 @@ import { loadShellTransport, shellFetch, webFetch, xhrUpload, type FetchFn, type
 export interface TokenHooks {
   getAccessToken(): string | null | undefined;
   getRefreshToken(): string | null | undefined;
-  onTokenRefreshed(accessToken: string, refreshToken: string): void;
-  onAuthFailed(): void;
+  /** Identifies the session a renewal starts under; it changes when a session ends. */
+  sessionGeneration?(): number;
+  /**
+   * Installs renewed tokens; awaited before any request is resent. Answers false when the
+   * session the renewal belonged to has ended meanwhile (then nothing was installed).
+   */
+  onTokenRefreshed(accessToken: string, refreshToken: string, generation?: number): void | boolean | Promise<void | boolean>;
+  /** The session of `generation` cannot be renewed. */
+  onAuthFailed(generation?: number): void;
 }
 
 export interface RenewedTokens {
@@ -34,7 +41,6 @@ export interface ApiClientDeps {
   /** Uploads with progress; without it uploads go through webFetch and report only start and end. */
   webUpload?: UploadFn;
   refresh: RefreshOperation;
-  dispatchWindowEvent: (name: string) => void;
   now: () => number;
 }
 
@@ -154,28 +160,26 @@ export class ApiClient {
   }
 
   private async runRenewal(): Promise<boolean> {
+    const generation = this.hooks.sessionGeneration?.();
     const refreshToken = this.hooks.getRefreshToken();
     if (!refreshToken) {
-      this.endSession();
+      this.hooks.onAuthFailed(generation);
       return false;
     }
+    let tokens: RenewedTokens;
     try {
-      const tokens = await this.deps.refresh(refreshToken);
-      this.hooks.onTokenRefreshed(tokens.accessToken, tokens.refreshToken);
-      this.strikes.clear();
-      this.blockedUntil.clear();
-      return true;
+      tokens = await this.deps.refresh(refreshToken);
     } catch (e) {
       // Only the service saying the refresh token is dead ends the session; a lost network,
       // a time-out or a server fault leaves it for the next attempt.
-      if ((e as { status?: unknown } | null)?.status === 401) this.endSession();
+      if ((e as { status?: unknown } | null)?.status === 401) this.hooks.onAuthFailed(generation);
       return false;
     }
-  }
-
-  private endSession(): void {
-    this.deps.dispatchWindowEvent('veko:auth-logout');
-    this.hooks.onAuthFailed();
+    // Installed (in memory at once) before anyone resends; a session ended meanwhile stays ended.
+    if ((await this.hooks.onTokenRefreshed(tokens.accessToken, tokens.refreshToken, generation)) === false) return false;
+    this.strikes.clear();
+    this.blockedUntil.clear();
+    return true;
   }
 
   // ---- transport ----
@@ -210,12 +214,28 @@ export class ApiClient {
     throw lastError;
   }
 
+  /**
+   * Renews after a 401 to a request sent with `sentWith`. When another caller's renewal has
+   * already replaced that token, the request is simply resent: renewing again would spend the
+   * new refresh token for nothing.
+   */
+  private renewAfter401(sentWith: string | null | undefined): Promise<boolean> {
+    if (this.renewal) return this.renewal;
+    const current = this.hooks.getAccessToken();
+    if (sentWith && current && current !== sentWith) return Promise.resolve(true);
+    return this.renewSession();
+  }
+
   /** Sends, and on a 401 takes a strike, renews once and resends with fresh headers. */
   private async sendWithRenewal(path: string, send: () => Promise<Response>): Promise<Response> {
-    let res = await this.withRetry(send);
+    let sentWith = this.hooks.getAccessToken();
+    let res = await this.withRetry(() => {
+      sentWith = this.hooks.getAccessToken();
+      return send();
+    });
     if (res.status === 401) {
       this.addStrike(path);
-      if (await this.renewSession()) {
+      if (await this.renewAfter401(sentWith)) {
         res = await this.withRetry(send);
         if (res.status !== 401) this.clearStrikes(path);
       }
@@ -306,8 +326,11 @@ export class ApiClient {
       return handle;
     }
     const url = this.baseUrl + path;
-    const post = () =>
-      this.deps.webFetch(url, { method: 'POST', headers: this.headers(), body: JSON.stringify(body), signal });
+    let sentWith: string | null | undefined;
+    const post = () => {
+      sentWith = this.hooks.getAccessToken();
+      return this.deps.webFetch(url, { method: 'POST', headers: this.headers(), body: JSON.stringify(body), signal });
+    };
 
     const attempt = async (retries: number): Promise<void> => {
       const retryLater = async () => {
@@ -330,7 +353,7 @@ export class ApiClient {
       if (res.status === 401) {
         this.addStrike(path);
         await res.body?.cancel().catch(() => undefined);
-        if (!(await this.renewSession())) throw new ApiError('SSE', path, 401);
+        if (!(await this.renewAfter401(sentWith))) throw new ApiError('SSE', path, 401);
         if (signal.aborted) return;
         res = await post();
         resent = true;
@@ -408,9 +431,6 @@ export const api = new ApiClient({
   webFetch: (input, init) => webFetch(input, init),
   webUpload: (url, init, onProgress) => xhrUpload(url, init, onProgress),
   refresh: defaultRefresh(API_URL, shellFetch),
-  dispatchWindowEvent: (name) => {
-    if (typeof window !== 'undefined') window.dispatchEvent(new Event(name));
-  },
   now: () => Date.now(),
 });
 

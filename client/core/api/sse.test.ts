@@ -108,7 +108,6 @@ function streamClient(fetchFn: FetchFn, refreshOk = true) {
       if (!refreshOk) throw Object.assign(new Error('x'), { status: 401 });
       return { accessToken: 'a2', refreshToken: 'r2' };
     },
-    dispatchWindowEvent: () => undefined,
     now: () => Date.now(),
   };
   const client = new ApiClient(deps);

@@ -1,7 +1,7 @@
 // The session: tokens, the cached user record, and the calls that create, renew and end it.
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import { track as defaultTrack, type TrackParams } from '../analytics/track';
-import { installTokenHooks } from '../api/client';
+import { installTokenHooks, type TokenHooks } from '../api/client';
 import { sendAppEvent, showToast } from '../events/appEvents';
 import { reportError } from '../reporting';
 import { translate } from '../i18n';
@@ -43,6 +43,8 @@ export interface AuthActions {
   deleteAccount(): Promise<void>;
   refetchMe(): Promise<void>;
   setTokens(accessToken: string, refreshToken: string, user: User): Promise<void>;
+  /** Advances whenever a session ends; work begun under an older value is stale. */
+  sessionGeneration(): number;
   clearError(): void;
   setError(error: string | null): void;
 }
@@ -122,33 +124,48 @@ type Method = 'email' | 'apple' | 'google' | 'email_register' | 'upgrade_guest' 
 
 export function createAuthStore(deps: AuthDeps): StoreApi<AuthStoreState> {
   let restoring: Promise<void> | null = null;
+  // Advanced by every ending of a session: a completion that began under an older value
+  // (a sign-in, a renewal, a save) must not bring the ended session back.
+  let generation = 0;
+  // Saves and clears reach the store in the order they were asked for, so a clear that
+  // follows a save is never overtaken by it.
+  let persisting: Promise<void> = Promise.resolve();
+  const inOrder = (op: () => Promise<void>): Promise<void> => {
+    persisting = persisting.then(op, op);
+    return persisting;
+  };
 
   return createStore<AuthStoreState>()((set, get) => {
-    async function saveSession(s: SessionAnswer): Promise<void> {
-      try {
-        const outcomes = await Promise.all([
-          deps.storage.write(ACCESS_TOKEN_KEY, s.accessToken),
-          deps.storage.write(REFRESH_TOKEN_KEY, s.refreshToken),
-          deps.storage.write(USER_KEY, JSON.stringify(s.user)),
-        ]);
-        if (outcomes.slice(0, 2).includes('memory')) deps.warnSessionNotKept();
-      } catch (e) {
-        // The session still works for this run.
-        console.warn('[Auth] could not save the session:', errMessage(e));
-        deps.warnSessionNotKept();
-      }
+    function saveSession(s: SessionAnswer, gen = generation): Promise<void> {
+      return inOrder(async () => {
+        if (gen !== generation) return; // the session ended before it could be saved
+        try {
+          const outcomes = await Promise.all([
+            deps.storage.write(ACCESS_TOKEN_KEY, s.accessToken),
+            deps.storage.write(REFRESH_TOKEN_KEY, s.refreshToken),
+            deps.storage.write(USER_KEY, JSON.stringify(s.user)),
+          ]);
+          if (outcomes.slice(0, 2).includes('memory')) deps.warnSessionNotKept();
+        } catch (e) {
+          // The session still works for this run.
+          console.warn('[Auth] could not save the session:', errMessage(e));
+          deps.warnSessionNotKept();
+        }
+      });
     }
 
-    async function clearSession(): Promise<void> {
-      try {
-        await Promise.all([
-          deps.storage.remove(ACCESS_TOKEN_KEY),
-          deps.storage.remove(REFRESH_TOKEN_KEY),
-          deps.storage.remove(USER_KEY),
-        ]);
-      } catch (e) {
-        console.warn('[Auth] could not clear the stored session:', errMessage(e));
-      }
+    function clearSession(): Promise<void> {
+      return inOrder(async () => {
+        try {
+          await Promise.all([
+            deps.storage.remove(ACCESS_TOKEN_KEY),
+            deps.storage.remove(REFRESH_TOKEN_KEY),
+            deps.storage.remove(USER_KEY),
+          ]);
+        } catch (e) {
+          console.warn('[Auth] could not clear the stored session:', errMessage(e));
+        }
+      });
     }
 
     const signedOut = {
@@ -160,9 +177,17 @@ export function createAuthStore(deps: AuthDeps): StoreApi<AuthStoreState> {
       error: null,
     } as const;
 
+    const hasSession = () => {
+      const st = get();
+      return st.isAuthenticated || !!st.accessToken || !!st.refreshToken;
+    };
+
+    /** Signs out in memory at once; "veko:auth-logout" goes out once per session that ends. */
     function endSession(reason: SessionEnd = 'logout'): void {
-      set({ ...signedOut });
-      sendAppEvent('veko:auth-logout');
+      const had = hasSession();
+      generation++;
+      set({ ...signedOut, isLoading: false });
+      if (had) sendAppEvent('veko:auth-logout');
       resetPerUserStores(reason);
     }
 
@@ -171,6 +196,7 @@ export function createAuthStore(deps: AuthDeps): StoreApi<AuthStoreState> {
       call: () => Promise<SessionAnswer>,
       opts: { guest?: boolean; rethrow?: boolean } = {},
     ): Promise<void> {
+      const gen = generation;
       set({ isLoading: true, error: null });
       let s: SessionAnswer;
       try {
@@ -179,6 +205,7 @@ export function createAuthStore(deps: AuthDeps): StoreApi<AuthStoreState> {
           throw new Error('An unexpected error occurred');
         }
       } catch (e) {
+        if (gen !== generation) return;
         const text = userFacingError(e);
         set({ isLoading: false, error: text });
         if (method === 'email' || method === 'apple' || method === 'google' || method === 'email_register') {
@@ -187,7 +214,9 @@ export function createAuthStore(deps: AuthDeps): StoreApi<AuthStoreState> {
         if (opts.rethrow) throw e;
         return;
       }
-      await saveSession(s);
+      // Signed out meanwhile (an upgrade whose guest session ended): the answer is not installed.
+      if (gen !== generation) return;
+      // Memory first: requests sent from here on carry the new token; the stored copy follows.
       set({
         user: s.user,
         accessToken: s.accessToken,
@@ -196,11 +225,13 @@ export function createAuthStore(deps: AuthDeps): StoreApi<AuthStoreState> {
         isLoading: false,
         isGuest: !!opts.guest,
       });
+      const saved = saveSession(s, gen);
       if (method === 'guest') deps.track('guest_created');
       else if (method === 'email_register' || method === 'upgrade_guest') {
         deps.track('registration_completed', { method: method === 'email_register' ? 'email' : 'upgrade_guest' });
       } else deps.track('auth_succeeded', { method });
       if (!opts.guest) startWatchlistLoad();
+      await saved;
     }
 
     async function restore(): Promise<void> {
@@ -253,9 +284,10 @@ export function createAuthStore(deps: AuthDeps): StoreApi<AuthStoreState> {
             console.warn('[Auth] Refresh failed:', rs, errMessage(re));
             if (rs === 401) {
               console.warn('[Auth] Refresh token invalid — must re-login');
-              await clearSession();
-              resetPerUserStores('logout');
+              generation++;
               set({ ...signedOut, isInitialized: true });
+              resetPerUserStores('logout');
+              await clearSession();
               return;
             }
             if (isRestoreAbort(re)) console.warn('[Auth] Refresh timed out — keeping cached session');
@@ -264,7 +296,6 @@ export function createAuthStore(deps: AuthDeps): StoreApi<AuthStoreState> {
             return;
           }
           console.info('[Auth] Refresh succeeded — session restored');
-          await saveSession(renewed);
           set({
             user: renewed.user,
             accessToken: renewed.accessToken,
@@ -273,7 +304,9 @@ export function createAuthStore(deps: AuthDeps): StoreApi<AuthStoreState> {
             isGuest: isGuestRole(renewed.user),
             isInitialized: true,
           });
+          const saved = saveSession(renewed);
           startWatchlistLoad();
+          await saved;
           return;
         }
         console.info('[Auth] Access token valid — session restored');
@@ -327,40 +360,48 @@ export function createAuthStore(deps: AuthDeps): StoreApi<AuthStoreState> {
 
       async logout() {
         const { accessToken, refreshToken } = get();
+        if (!hasSession()) return;
         if (accessToken && refreshToken) deps.api.logout(accessToken, refreshToken).catch(() => {});
         // Signed out at once, even offline; the stored copies follow.
-        const cleared = clearSession();
         endSession();
-        await cleared;
+        await clearSession();
       },
 
       async deleteAccount() {
         const token = get().accessToken;
         if (!token) throw new Error('Not authenticated');
         await deps.api.deleteAccount(token);
-        await clearSession();
         // The deleted account's conversations must not stay on this device.
         storageRemove(CHAT_TABS_KEY);
         storageRemove(CHAT_ACTIVE_TAB_KEY);
         endSession('account-deleted');
+        await clearSession();
       },
 
       async refetchMe() {
         const token = get().accessToken;
         if (!token) return;
         try {
+          const gen = generation;
           const user = await deps.api.getMe(token);
+          if (gen !== generation) return;
           set({ user, isGuest: isGuestRole(user) });
-          if (get().refreshToken) await deps.storage.write(USER_KEY, JSON.stringify(user));
+          if (get().refreshToken) {
+            await inOrder(async () => {
+              if (gen === generation) await deps.storage.write(USER_KEY, JSON.stringify(user));
+            });
+          }
         } catch {
           // keeps the record it had
         }
       },
 
       async setTokens(accessToken, refreshToken, user) {
-        await saveSession({ accessToken, refreshToken, user });
         set({ user, accessToken, refreshToken, isAuthenticated: true, isGuest: isGuestRole(user), isInitialized: true });
+        await saveSession({ accessToken, refreshToken, user });
       },
+
+      sessionGeneration: () => generation,
 
       clearError() {
         if (get().error !== null) set({ error: null });
@@ -389,13 +430,25 @@ export const AuthStore = createAuthStore({
 
 /** Lets the API client read the tokens, install renewed ones and end a dead session. */
 export function installAuthTokenHooks(store: StoreApi<AuthStoreState> = AuthStore): void {
-  installTokenHooks({
+  installTokenHooks(authTokenHooks(store));
+}
+
+export function authTokenHooks(store: StoreApi<AuthStoreState>): TokenHooks {
+  return {
     getAccessToken: () => store.getState().accessToken,
     getRefreshToken: () => store.getState().refreshToken,
-    onTokenRefreshed: (accessToken, refreshToken) => {
-      const user = store.getState().user;
-      if (user) void store.getState().setTokens(accessToken, refreshToken, user);
+    sessionGeneration: () => store.getState().sessionGeneration(),
+    onTokenRefreshed: async (accessToken, refreshToken, generation) => {
+      const s = store.getState();
+      // A sign-out while the renewal ran wins: its answer must not reinstall the session.
+      if (!s.user || (generation !== undefined && generation !== s.sessionGeneration())) return false;
+      await s.setTokens(accessToken, refreshToken, s.user);
+      return true;
     },
-    onAuthFailed: () => void store.getState().logout(),
-  });
+    onAuthFailed: (generation) => {
+      const s = store.getState();
+      if (generation !== undefined && generation !== s.sessionGeneration()) return;
+      void s.logout();
+    },
+  };
 }
