@@ -1,6 +1,7 @@
 // Fetch that travels through the shell's HTTP command inside the desktop shell.
 import { flags } from '../platform';
-import { hasBridge } from '../shell/bridge';
+import { BridgeUnavailableError, hasBridge } from '../shell/bridge';
+import { debugEnabled } from '../log';
 
 export type FetchFn = (input: RequestInfo | URL, init?: RequestInit) => Promise<Response>;
 
@@ -47,6 +48,86 @@ function useShell(): boolean {
   return flags.isDesktopShell && !flags.isWebBuild && hasBridge();
 }
 
+function abortReason(signal: AbortSignal): unknown {
+  return signal.reason ?? new DOMException('The operation was aborted.', 'AbortError');
+}
+
+function isAbortLike(e: unknown): boolean {
+  const name = (e as { name?: unknown } | null)?.name;
+  return name === 'AbortError' || name === 'TimeoutError';
+}
+
+/**
+ * What the web view's fetch rejects with for the same failure: the signal's reason once it
+ * was aborted, otherwise a TypeError. The shell's own text (which names the address and the
+ * transport's error) stays on `cause` for logs, never in the message a user could see.
+ */
+export function asFetchFailure(e: unknown, signal?: AbortSignal | null): unknown {
+  if (signal?.aborted) return abortReason(signal);
+  if (isAbortLike(e)) return e;
+  return new TypeError('Failed to fetch', { cause: e });
+}
+
+function rebuild(res: Response, body: ReadableStream<Uint8Array>): Response {
+  const constructible = res.status >= 200 && res.status <= 599;
+  const out = new Response(body, { status: constructible ? res.status : 200, statusText: res.statusText, headers: res.headers });
+  if (!constructible) {
+    Object.defineProperty(out, 'status', { value: res.status });
+    Object.defineProperty(out, 'ok', { value: false });
+  }
+  Object.defineProperty(out, 'url', { value: res.url });
+  return out;
+}
+
+/** The same response, whose body fails the way fetch's body does when the transfer breaks. */
+function withFetchBodyErrors(res: Response, signal?: AbortSignal | null): Response {
+  const inner = res.body;
+  if (!inner) return res;
+  const reader = inner.getReader();
+  const body = new ReadableStream<Uint8Array>(
+    {
+      // Holds the shell's response, whose collection would release the transfer under us.
+      source: res,
+      async pull(controller) {
+        try {
+          const { done, value } = await reader.read();
+          if (done) controller.close();
+          else controller.enqueue(value);
+        } catch (e) {
+          controller.error(asFetchFailure(e, signal));
+        }
+      },
+      cancel(reason) {
+        return reader.cancel(reason);
+      },
+    } as UnderlyingDefaultSource<Uint8Array> & { source: Response },
+    { highWaterMark: 0 },
+  );
+  return rebuild(res, body);
+}
+
+/**
+ * The shell's HTTP command shaped exactly like the web view's fetch, results and failures
+ * alike, so nothing above this adapter needs to know which one carried a request.
+ */
+export function fetchLike(shellHttp: FetchFn, fallback: FetchFn = webFetch): FetchFn {
+  return async (input, init) => {
+    const signal = init?.signal ?? (input instanceof Request ? input.signal : undefined);
+    let res: Response;
+    try {
+      res = await shellHttp(input, init);
+    } catch (e) {
+      // The bridge went away: the command cannot be loaded, so the web view's fetch serves.
+      if (e instanceof BridgeUnavailableError && !signal?.aborted) return fallback(input, init);
+      if ((e as { name?: unknown } | null)?.name !== 'AbortError' && !signal?.aborted && debugEnabled()) {
+        console.debug('[Veko:http] shell request failed:', e instanceof Error ? e.message : e);
+      }
+      throw asFetchFailure(e, signal);
+    }
+    return withFetchBodyErrors(res, signal);
+  };
+}
+
 let shellTransport: Promise<FetchFn | null> | undefined;
 
 /** Loads the shell transport once; null when it cannot be loaded (then the web view's fetch serves). */
@@ -54,7 +135,7 @@ export function loadShellTransport(): Promise<FetchFn | null> {
   if (!shellTransport) {
     shellTransport = useShell()
       ? import('../shell/http').then(
-          (m) => m.shellHttpFetch,
+          (m) => fetchLike(m.shellHttpFetch),
           () => null,
         )
       : Promise.resolve(null);
