@@ -48,6 +48,9 @@ class Component {
   // Serves one already permission-checked command. Blocking work must move off the caller's
   // thread (the caller is the UI thread); answer through inv.respond.
   virtual void invoke(Invocation inv) = 0;
+  // Called on the UI thread when a window's document is replaced or the window closes:
+  // release what that page held, since nobody is left to close it.
+  virtual void page_gone(std::string_view window_label) { (void)window_label; }
 };
 
 }  // namespace veko::shell

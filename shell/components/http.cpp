@@ -110,6 +110,7 @@ struct Once {
 
 struct HttpComponent::Transfer {
   // Fixed when the request is created.
+  std::string owner;  // label of the window whose page made the request
   std::string method;
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
@@ -195,6 +196,7 @@ class HttpResponse : public Resource {
 // State of one hop (one request/response exchange without following redirects).
 struct Hop {
   std::shared_ptr<Transfer> t;
+  HttpComponent* component;
   ResourceTable* resources;
   CURL* easy;
   bool allow_redirect;
@@ -243,6 +245,7 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
 
   auto& t = hop->t;
   auto rid = hop->resources->add(std::make_shared<HttpResponse>(t));
+  hop->component->own(t->owner, rid);
   Responder respond;
   {
     std::lock_guard lock(t->mu);
@@ -324,7 +327,7 @@ void HttpComponent::invoke(Invocation inv) {
   if (cmd == "fetch") {
     CommandResult r;
     try {
-      r = fetch(args);
+      r = fetch(inv);
     } catch (const std::exception& e) {
       r = CommandResult::failure(std::string("http.fetch: invalid request: ") + e.what());
     }
@@ -355,7 +358,8 @@ void HttpComponent::invoke(Invocation inv) {
   inv.respond(CommandResult::failure("http." + cmd + ": unknown command"));
 }
 
-CommandResult HttpComponent::fetch(const json& args) {
+CommandResult HttpComponent::fetch(const Invocation& inv) {
+  const json& args = inv.args;
   if (!args.is_object() || !args.contains("clientConfig") || !args["clientConfig"].is_object())
     return CommandResult::failure("http.fetch: missing clientConfig");
   const json& c = args["clientConfig"];
@@ -410,7 +414,60 @@ CommandResult HttpComponent::fetch(const json& args) {
       if (v.is_boolean() && v.get<bool>())
         return CommandResult::failure("http.fetch: certificate and host name checks cannot be turned off");
 
-  return CommandResult::success(resources_.add(std::make_shared<HttpRequest>(t)));
+  t->owner = inv.window_label;
+  auto rid = resources_.add(std::make_shared<HttpRequest>(t));
+  own(t->owner, rid);
+  return CommandResult::success(rid);
+}
+
+void HttpComponent::own(const std::string& window_label, std::uint32_t rid) {
+  std::lock_guard lock(owned_mu_);
+  auto& rids = owned_[window_label];
+  // Handles closed the ordinary way are forgotten now and then, so the list stays short.
+  if (rids.size() >= 64)
+    std::erase_if(rids, [this](std::uint32_t r) { return !resources_.get<Resource>(r); });
+  rids.push_back(rid);
+}
+
+void HttpComponent::page_gone(std::string_view window_label) {
+  std::vector<std::uint32_t> rids;
+  {
+    std::lock_guard lock(owned_mu_);
+    auto it = owned_.find(window_label);
+    if (it == owned_.end()) return;
+    rids.swap(it->second);
+    owned_.erase(it);
+  }
+  // Closing cancels: a transfer paused on an unread body ends instead of waiting for a reader.
+  for (auto rid : rids) resources_.close(rid);
+}
+
+void HttpComponent::reap_locked() {
+  for (auto it = threads_.begin(); it != threads_.end();) {
+    bool done;
+    {
+      std::lock_guard tl(it->first->mu);
+      done = it->first->thread_done;
+    }
+    if (done) {
+      it->second.join();
+      it = threads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool HttpComponent::wait_for_transfers(std::chrono::milliseconds limit) {
+  std::unique_lock lock(threads_mu_);
+  bool idle = threads_cv_.wait_for(lock, limit, [this] {
+    return std::all_of(threads_.begin(), threads_.end(), [](auto& entry) {
+      std::lock_guard tl(entry.first->mu);
+      return entry.first->thread_done;
+    });
+  });
+  reap_locked();
+  return idle;
 }
 
 void HttpComponent::send(std::uint32_t rid, Responder respond) {
@@ -425,24 +482,17 @@ void HttpComponent::send(std::uint32_t rid, Responder respond) {
     t->send_responder = std::move(respond);
   }
   std::lock_guard lock(threads_mu_);
-  // Reap transfers that have ended so the list stays short.
-  for (auto it = threads_.begin(); it != threads_.end();) {
-    bool done;
-    {
-      std::lock_guard tl(it->first->mu);
-      done = it->first->thread_done;
-    }
-    if (done) {
-      it->second.join();
-      it = threads_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  reap_locked();  // so the list stays short
   threads_.emplace_back(t, std::thread([this, t, rid] {
     run(t);
     // Until the transfer ends, fetch_cancel on the request handle still stops it.
     resources_.close(rid);
+    {
+      std::lock_guard tl(t->mu);
+      t->thread_done = true;
+    }
+    std::lock_guard l(threads_mu_);
+    threads_cv_.notify_all();
   }));
 }
 
@@ -489,7 +539,7 @@ void HttpComponent::run(std::shared_ptr<Transfer> t) {
   char errbuf[CURL_ERROR_SIZE];
 
   for (long hop_no = 0;; ++hop_no) {
-    Hop hop{t, &resources_, easy, hop_no < t->max_redirects, {}, {}, false};
+    Hop hop{t, this, &resources_, easy, hop_no < t->max_redirects, {}, {}, false};
     curl_easy_reset(easy);
     errbuf[0] = '\0';
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -606,8 +656,6 @@ void HttpComponent::run(std::shared_ptr<Transfer> t) {
     if (response_rid) resources_.close(response_rid);
     pending(error.empty() ? CommandResult::success(byte_array({}, 1)) : CommandResult::failure(error));
   }
-  std::lock_guard lock(t->mu);
-  t->thread_done = true;
 }
 
 }  // namespace veko::shell

@@ -10,6 +10,25 @@ interface FetchSendResult {
 }
 
 const NULL_BODY_STATUSES = new Set([101, 103, 204, 205, 304]);
+/**
+ * Bytes read ahead of the consumer. A body that fits is read to its end at once, so the shell
+ * releases its handle and transfer even if nobody ever reads the response.
+ */
+export const READ_AHEAD_BYTES = 1 << 20;
+
+type Release = () => void;
+let unreadBodies: FinalizationRegistry<Release> | null | undefined;
+
+/** A larger body nobody reads is cancelled once its response is garbage-collected. */
+function releaseWhenCollected(res: Response, release: Release): void {
+  unreadBodies ??= typeof FinalizationRegistry === 'function' ? new FinalizationRegistry((r: Release) => r()) : null;
+  unreadBodies?.register(res, release);
+}
+
+/** Tests install their own registry class before the next fetch. */
+export function resetUnreadBodyRegistryForTests(): void {
+  unreadBodies = undefined;
+}
 
 function cancelled(): Error {
   return new Error('Request cancelled');
@@ -83,9 +102,13 @@ export async function shellHttpFetch(input: RequestInfo | URL, init?: RequestIni
   }
   if (signal?.aborted) throw cancelled();
 
-  if (NULL_BODY_STATUSES.has(sent.status)) return buildResponse(null, sent);
-
   const bodyRid = sent.rid;
+  if (NULL_BODY_STATUSES.has(sent.status) || request.method === 'HEAD') {
+    // Nothing will ever be read from it: give the handle back now.
+    invoke('plugin:http|fetch_cancel_body', { rid: bodyRid }).catch(ignore);
+    return buildResponse(null, sent);
+  }
+
   let finished = false;
   const cancelBody = () => {
     if (finished) return;
@@ -95,8 +118,8 @@ export async function shellHttpFetch(input: RequestInfo | URL, init?: RequestIni
   let onAbortBody: (() => void) | undefined;
   const body = new ReadableStream<Uint8Array>({
     start(controller) {
+      // Also after the last chunk arrived: read-ahead data not yet consumed is dropped, as in fetch.
       onAbortBody = () => {
-        if (finished) return;
         controller.error(cancelled());
         cancelBody();
       };
@@ -107,8 +130,7 @@ export async function shellHttpFetch(input: RequestInfo | URL, init?: RequestIni
         const chunk = toBytes(await invoke('plugin:http|fetch_read_body', { rid: bodyRid }));
         if (finished) return;
         if (chunk.length === 0 || chunk[chunk.length - 1] === 1) {
-          finished = true;
-          if (onAbortBody) signal?.removeEventListener('abort', onAbortBody);
+          finished = true;  // the shell released the handle with the end flag
           controller.close();
           return;
         }
@@ -123,6 +145,8 @@ export async function shellHttpFetch(input: RequestInfo | URL, init?: RequestIni
       if (onAbortBody) signal?.removeEventListener('abort', onAbortBody);
       cancelBody();
     },
-  }, { highWaterMark: 0 });
-  return buildResponse(body, sent);
+  }, { highWaterMark: READ_AHEAD_BYTES, size: (chunk) => chunk.byteLength });
+  const res = buildResponse(body, sent);
+  releaseWhenCollected(res, cancelBody);
+  return res;
 }

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { setBridgeForTests, type CommandArgs, type ShellBridge } from './bridge';
-import { shellHttpFetch } from './http';
+import { getBridge, setBridgeForTests, type CommandArgs, type ShellBridge } from './bridge';
+import { READ_AHEAD_BYTES, resetUnreadBodyRegistryForTests, shellHttpFetch } from './http';
 import { openKeyValueStore, StoreUnavailableError } from './store';
 import { openExternal } from './opener';
 import { appVersion } from './app';
@@ -24,6 +24,11 @@ function fakeBridge(handlers: Record<string, Handler>) {
 }
 
 afterEach(() => setBridgeForTests(undefined));
+
+/** Sends a command straight to the installed fake, as a later caller would. */
+function getBridgeInvoke() {
+  return (cmd: string, args: CommandArgs) => getBridge()!.invoke(cmd, args);
+}
 
 const chunk = (bytes: number[], end = false) => [...bytes, end ? 1 : 0];
 
@@ -70,12 +75,12 @@ describe('shellHttpFetch', () => {
     expect(sent.filter((s) => s.cmd === 'plugin:http|fetch_read_body')).toHaveLength(3);
   });
 
-  it.each([204, 304])('gives %s a response without a body stream', async (status) => {
+  it.each([204, 304])('gives %s a response without a body stream and releases its handle', async (status) => {
     const sent = fakeBridge(httpHandlers(status, []));
     const res = await shellHttpFetch('http://127.0.0.1:3001/x');
     expect(res.status).toBe(status);
     expect(res.body).toBeNull();
-    expect(sent.map((s) => s.cmd)).toEqual(['plugin:http|fetch', 'plugin:http|fetch_send']);
+    expect(sent.map((s) => s.cmd)).toEqual(['plugin:http|fetch', 'plugin:http|fetch_send', 'plugin:http|fetch_cancel_body']);
   });
 
   it('closes an empty 200 body at the first read', async () => {
@@ -87,7 +92,13 @@ describe('shellHttpFetch', () => {
   });
 
   it('errors the body and cancels it on abort while streaming', async () => {
-    const sent = fakeBridge(httpHandlers(200, [chunk([1])]));
+    const handlers = httpHandlers(200, [chunk([1])]);
+    let reads = 0;
+    const sent = fakeBridge({
+      ...handlers,
+      // The rest of the body never comes.
+      'plugin:http|fetch_read_body': (a) => (++reads === 1 ? handlers['plugin:http|fetch_read_body']!(a) : new Promise(() => {})),
+    });
     const ac = new AbortController();
     const res = await shellHttpFetch('http://127.0.0.1:3001/x', { signal: ac.signal });
     const reader = res.body!.getReader();
@@ -111,9 +122,104 @@ describe('shellHttpFetch', () => {
     expect(sent.map((s) => s.cmd)).toEqual(['plugin:http|fetch', 'plugin:http|fetch_cancel']);
   });
 
+  it('errors a body that arrived whole but was not consumed yet when aborted', async () => {
+    fakeBridge(httpHandlers(200, [chunk([1, 2])]));
+    const ac = new AbortController();
+    const res = await shellHttpFetch('http://127.0.0.1:3001/x', { signal: ac.signal });
+    await vi.waitFor(() => expect(res.body).not.toBeNull());
+    await new Promise((r) => setTimeout(r, 0));
+    ac.abort();
+    await expect(res.text()).rejects.toThrow('Request cancelled');
+  });
+
   it('passes a refusal on as the shell error text', async () => {
     fakeBridge({ 'plugin:http|fetch': () => Promise.reject('url not allowed on the configured scope') });
     await expect(shellHttpFetch('https://elsewhere.test/')).rejects.toThrow('url not allowed on the configured scope');
+  });
+});
+
+/**
+ * Models the shell's handle table: the request handle ends with the transfer, a response
+ * handle lives until its body was read to the end or it is closed.
+ */
+function shellWithHandles(status: number, bodyChunks: number[][]) {
+  const live = new Set<number>();
+  let next = 10;
+  let lastResponse = 0;
+  const queue = [...bodyChunks];
+  const invalid = (rid: unknown) => Promise.reject(`resource id ${String(rid)} is invalid`);
+  const close = (a: CommandArgs) => (live.delete(a.rid as number) ? null : invalid(a.rid));
+  const sent = fakeBridge({
+    'plugin:http|fetch': () => (live.add(next), next++),
+    'plugin:http|fetch_send': (a) => {
+      live.delete(a.rid as number);
+      lastResponse = next++;
+      live.add(lastResponse);
+      return { status, statusText: 'X', url: 'http://127.0.0.1:3001/x', headers: [], rid: lastResponse };
+    },
+    'plugin:http|fetch_read_body': (a) => {
+      if (!live.has(a.rid as number)) return invalid(a.rid);
+      const c = queue.shift();
+      if (c) return c;
+      live.delete(a.rid as number);
+      return chunk([], true);
+    },
+    'plugin:http|fetch_cancel_body': close,
+    'plugin:resources|close': close,
+  });
+  return { live, sent, responseRid: () => lastResponse };
+}
+
+describe('shellHttpFetch releases what nobody reads', () => {
+  it.each([
+    ['a 204', 204, 'GET', []],
+    ['a 304', 304, 'GET', []],
+    ['a HEAD answer', 200, 'HEAD', [chunk([1, 2, 3])]],
+    ['an unread body', 200, 'GET', [chunk([1, 2, 3]), chunk([4])]],
+  ] as const)('%s leaves no live handle', async (_n, status, method, chunks) => {
+    const shell = shellWithHandles(status, chunks.map((c) => [...c]));
+    const res = await shellHttpFetch('http://127.0.0.1:3001/x', { method });
+    expect(res.status).toBe(status);
+    await vi.waitFor(() => expect(shell.live.size).toBe(0));
+    await expect(getBridgeInvoke()('plugin:resources|close', { rid: shell.responseRid() })).rejects.toMatch(
+      /^resource id \d+ is invalid$/,
+    );
+  });
+
+  it('still delivers a body that was read ahead', async () => {
+    const shell = shellWithHandles(200, [chunk([0x6f]), chunk([0x6b])]);
+    const res = await shellHttpFetch('http://127.0.0.1:3001/x');
+    await vi.waitFor(() => expect(shell.live.size).toBe(0));
+    await expect(res.text()).resolves.toBe('ok');
+  });
+
+  it('cancels a body larger than the read-ahead once its response is collected', async () => {
+    const collected: (() => void)[] = [];
+    class FakeRegistry {
+      constructor(private readonly cleanup: (held: () => void) => void) {}
+      register(_target: object, held: () => void) {
+        collected.push(() => this.cleanup(held));
+      }
+    }
+    vi.stubGlobal('FinalizationRegistry', FakeRegistry);
+    resetUnreadBodyRegistryForTests();
+    try {
+      const piece = new Array<number>(256 * 1024).fill(7);
+      const shell = shellWithHandles(200, Array.from({ length: 8 }, () => chunk(piece)));
+      await shellHttpFetch('http://127.0.0.1:3001/x');
+      await vi.waitFor(() =>
+        expect(shell.sent.filter((s) => s.cmd === 'plugin:http|fetch_read_body').length).toBeGreaterThanOrEqual(
+          READ_AHEAD_BYTES / piece.length,
+        ),
+      );
+      expect(shell.live.has(shell.responseRid())).toBe(true);
+      expect(collected).toHaveLength(1);
+      collected[0]!();
+      expect(shell.live.size).toBe(0);
+    } finally {
+      vi.unstubAllGlobals();
+      resetUnreadBodyRegistryForTests();
+    }
   });
 });
 

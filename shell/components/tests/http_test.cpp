@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 
 #include "support.h"
@@ -316,6 +317,58 @@ TEST_F(HttpTest, ALargeBodyIsHeldBackUntilReadThenResumes) {
   bool intact = true;
   for (size_t i = 0; i < total && intact; ++i) intact = static_cast<unsigned char>(body[i]) == i % 251;
   EXPECT_TRUE(intact);
+}
+
+// An unread body pauses its transfer; whoever lets go of the handle must also end the thread.
+TEST_F(HttpTest, UnreadBodiesAreFreedWhenTheHandleClosesOrThePageGoes) {
+  static constexpr size_t total = 12u << 20;
+  auto piece = std::make_shared<std::string>(64u << 10, 'b');
+  server_.svr.Get("/large", [piece](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(total, "application/octet-stream",
+                             [piece](size_t, size_t length, httplib::DataSink& sink) {
+                               return sink.write(piece->data(), std::min(length, piece->size()));
+                             });
+  });
+  server_.svr.Get("/204", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+
+  struct Case {
+    const char* name;
+    std::function<void(HttpComponent&, ResourceTable&, std::uint32_t)> release;
+  };
+  for (const Case& c : {Case{"closed handle", [](HttpComponent&, ResourceTable& t, std::uint32_t rid) { t.close(rid); }},
+                        Case{"page gone", [](HttpComponent& h, ResourceTable&, std::uint32_t) { h.page_gone("main"); }}}) {
+    auto r = send("/large");
+    ASSERT_TRUE(r.ok) << r.error;
+    auto rid = r.value["rid"].get<std::uint32_t>();
+    auto first = read(rid);  // the transfer is under way
+    ASSERT_TRUE(first.ok) << first.error;
+    auto no_content = send("/204");
+    ASSERT_TRUE(no_content.ok) << no_content.error;
+    auto unsent = call(*http_, "fetch", config("/204"));
+    ASSERT_TRUE(unsent.ok);
+
+    c.release(*http_, table_, rid);
+    EXPECT_TRUE(http_->wait_for_transfers(10s)) << c.name << ": a transfer thread is still running";
+    EXPECT_FALSE(table_.close(rid)) << c.name << ": the response handle is still open";
+    EXPECT_EQ(read(rid).error, "resource id " + std::to_string(rid) + " is invalid") << c.name;
+    // The page owns its other handles too; a closed handle stays open only for its own page.
+    bool page_gone = std::string(c.name) == "page gone";
+    EXPECT_EQ(table_.close(no_content.value["rid"].get<std::uint32_t>()), !page_gone) << c.name;
+    EXPECT_EQ(table_.close(unsent.value.get<std::uint32_t>()), !page_gone) << c.name;
+  }
+}
+
+TEST_F(HttpTest, APageGoingAwayLeavesOtherWindowsHandlesOpen) {
+  server_.svr.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+  auto mine = call(*http_, "fetch", config("/ok"));
+  std::promise<CommandResult> p;
+  auto f = p.get_future();
+  http_->invoke(Invocation{"signin", "http", "fetch", config("/ok"), [&p](CommandResult r) { p.set_value(std::move(r)); }, {}});
+  auto theirs = f.get();
+  ASSERT_TRUE(mine.ok && theirs.ok);
+  http_->page_gone("main");
+  EXPECT_FALSE(call(*http_, "fetch_cancel", {{"rid", mine.value}}).ok);
+  EXPECT_TRUE(call(*http_, "fetch_cancel", {{"rid", theirs.value}}).ok);
 }
 
 TEST_F(HttpTest, StaleHandlesAreReportedAsInvalid) {

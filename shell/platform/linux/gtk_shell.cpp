@@ -237,6 +237,13 @@ void GtkShell::on_load_changed(WebKitWebView* web, WebKitLoadEvent event, gpoint
     for (const auto& [label, v] : self->views_)
       if (v->web == web) self->events_.forget_window(label);
   }
+  // Once the new document is in, nothing can close the handles the old one left open.
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    auto* self = static_cast<GtkShell*>(self_ptr);
+    for (const auto& [label, v] : self->views_)
+      if (v->web == web)
+        for (auto name : self->router_.names()) self->router_.find(name)->page_gone(label);
+  }
   // Benchmarks measure launch to the interface's load.
   if (event == WEBKIT_LOAD_FINISHED && std::getenv("VEKO_EXIT_AFTER_LOAD")) {
     std::fflush(nullptr);
@@ -361,6 +368,7 @@ void GtkShell::forget(GtkWidget* window) {
   for (auto it = views_.begin(); it != views_.end(); ++it) {
     if (GTK_WIDGET(it->second->window) != window) continue;
     events_.forget_window(it->first);
+    for (auto name : router_.names()) router_.find(name)->page_gone(it->first);
     it->second->web = nullptr;
     it->second->window = nullptr;
     views_.erase(it);
