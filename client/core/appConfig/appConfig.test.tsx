@@ -31,7 +31,7 @@ afterEach(() => localStorage.clear());
 describe('fetchConfig', () => {
   it('asks with the query in order and the device header, sharing one request', async () => {
     const { store, fetch } = setup(async () => json({ versionStatus: 'outdated', latestVersion: '2.0.0', forceUpdate: null, announcement: news }));
-    await Promise.all([store.getState().fetchConfig({ isGuest: true }), store.getState().fetchConfig()]);
+    await Promise.all([store.getState().fetchConfig({ isGuest: true }), store.getState().fetchConfig({ isGuest: true })]);
     expect(fetch).toHaveBeenCalledTimes(1);
     const [url, init] = fetch.mock.calls[0];
     expect(url).toBe('http://api/app/config?app=veko_terminal&platform=windows&version=1.0.30&locale=es&tier=guest');
@@ -46,6 +46,39 @@ describe('fetchConfig', () => {
     expect(String(fetch.mock.calls[0][0])).toContain('version=0.0.0&locale=es&tier=pro');
     expect(fetch.mock.calls[0][1]?.headers).toEqual({ 'Content-Type': 'application/json' });
     expect(store.getState()).toMatchObject({ error: 'GET /app/config: 503', fetched: true, announcement: null });
+  });
+});
+
+describe('fetchConfig when its inputs change during a fetch', () => {
+  function deferred<T>() {
+    let resolve!: (v: T) => void;
+    return { promise: new Promise<T>((r) => (resolve = r)), resolve };
+  }
+
+  it('does not send the fetch whose version was still being read; the new inputs are asked', async () => {
+    const version = deferred<string>();
+    const { store, fetch } = setup(async () => json({ versionStatus: 'ok' }), { version: () => version.promise });
+    const first = store.getState().fetchConfig({ isGuest: true });
+    const second = store.getState().fetchConfig({ isGuest: false });
+    version.resolve('1.0.30');
+    await Promise.all([first, second]);
+    expect(fetch.mock.calls.map(([url]) => new URL(String(url)).searchParams.get('tier'))).toEqual(['pro']);
+    expect(store.getState()).toMatchObject({ fetched: true, loading: false });
+  });
+
+  it('asks again for a sign-in that happens while the guest answer is on its way, and keeps the newer answer', async () => {
+    const answers = [deferred<Response>(), deferred<Response>()];
+    let n = 0;
+    const { store, fetch } = setup(() => answers[n++]!.promise);
+    const guest = store.getState().fetchConfig({ isGuest: true });
+    await vi.waitFor(() => expect(fetch).toHaveBeenCalledTimes(1));
+    const user = store.getState().fetchConfig({ isGuest: false });
+    await vi.waitFor(() => expect(fetch).toHaveBeenCalledTimes(2));
+    answers[1]!.resolve(json({ versionStatus: 'pro-answer' }));
+    await user;
+    answers[0]!.resolve(json({ versionStatus: 'guest-answer' }));
+    await guest;
+    expect(store.getState().versionStatus).toBe('pro-answer');
   });
 });
 

@@ -83,7 +83,9 @@ function asAnnouncement(v: unknown): Announcement | null {
 }
 
 export function createAppConfigStore(deps: AppConfigDeps): StoreApi<AppConfigState> {
-  let inFlight: Promise<void> | null = null;
+  // The fetch whose inputs are current; an older one neither sends nor stores once replaced.
+  let current: { key: string; done: Promise<void> } | null = null;
+  let latest = 0;
   const initial = () => ({
     versionStatus: 'ok',
     latestVersion: null,
@@ -96,7 +98,7 @@ export function createAppConfigStore(deps: AppConfigDeps): StoreApi<AppConfigSta
   });
 
   return createStore<AppConfigState>()((set, get) => {
-    async function run(opts: { isGuest?: boolean; token?: string | null }): Promise<void> {
+    async function run(opts: { isGuest?: boolean; token?: string | null }, locale: string, isLatest: () => boolean): Promise<void> {
       set({ loading: true });
       try {
         let version = '0.0.0';
@@ -105,8 +107,9 @@ export function createAppConfigStore(deps: AppConfigDeps): StoreApi<AppConfigSta
         } catch {
           // outside the shell
         }
+        if (!isLatest()) return; // the inputs changed while the version was read: not sent
         const q = new URLSearchParams({ app: APP_ID, platform: platformName(deps.userAgent()), version });
-        q.set('locale', deps.locale());
+        q.set('locale', locale);
         q.set('tier', opts.isGuest ? 'guest' : 'pro');
         const headers: Record<string, string> = { 'Content-Type': 'application/json' };
         const deviceId = deps.deviceId();
@@ -115,6 +118,7 @@ export function createAppConfigStore(deps: AppConfigDeps): StoreApi<AppConfigSta
         const res = await deps.fetch(`${deps.baseUrl}/app/config?${q}`, { method: 'GET', headers });
         if (!res.ok) throw new Error(`GET /app/config: ${res.status}`);
         const body = ((await res.json()) ?? {}) as Record<string, unknown>;
+        if (!isLatest()) return; // answers for older inputs are dropped
         const announcement = asAnnouncement(body.announcement);
         set({
           versionStatus: typeof body.versionStatus === 'string' ? body.versionStatus : 'ok',
@@ -126,15 +130,23 @@ export function createAppConfigStore(deps: AppConfigDeps): StoreApi<AppConfigSta
           error: null,
         });
       } catch (e) {
-        set({ loading: false, fetched: true, error: e instanceof Error ? e.message : String(e) });
+        if (isLatest()) set({ loading: false, fetched: true, error: e instanceof Error ? e.message : String(e) });
       }
     }
 
     return {
       ...initial(),
       fetchConfig(opts = {}) {
-        if (!inFlight) inFlight = run(opts).finally(() => (inFlight = null));
-        return inFlight;
+        const locale = deps.locale();
+        const key = JSON.stringify([!!opts.isGuest, opts.token ?? null, locale]);
+        // Calls with the same inputs share the fetch in flight; new inputs start a new one.
+        if (current?.key === key) return current.done;
+        const id = ++latest;
+        const done: Promise<void> = run(opts, locale, () => id === latest).finally(() => {
+          if (current?.done === done) current = null;
+        });
+        current = { key, done };
+        return done;
       },
       dismissAnnouncement(id, mode) {
         if (get().announcement?.id === id) set({ announcement: null });
