@@ -178,6 +178,6 @@ describe('social flows', () => {
     await f.signInWithGoogle();
     const state = new URL(navigate.mock.calls[0][0]).searchParams.get('state')!;
     expect(state).toMatch(/^[0-9a-f-]{36}\|http:\/\/app$/);
-    expect(sessionStorage.getItem('veko:auth-pending-v1')).toBe(state.split('|')[0]);
+    expect(sessionStorage.getItem('veko:auth-pending-v1')).toBe(`google:${state.split('|')[0]}`);
   });
 });

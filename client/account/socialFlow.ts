@@ -11,6 +11,7 @@ import { openExternal } from '../core/shell/opener';
 import { translate } from '../core/i18n';
 import { authConfig } from './authConfig';
 import { AUTH_PENDING_KEY } from '../core/persist/keys';
+import { pendingMarker } from '../core/boot/authCallback';
 import { storageSet } from '../core/persist/localStore';
 import {
   NOT_COMPLETED,
@@ -78,7 +79,7 @@ export function createSocialFlows(deps: SocialDeps) {
       const url = address('google', session);
       if (deps.isWebBuild) {
         // The returning callback is accepted only while this marker exists.
-        storageSet(AUTH_PENDING_KEY, session, 'session');
+        storageSet(AUTH_PENDING_KEY, pendingMarker('google', session), 'session');
         deps.navigate(url);
         return;
       }
@@ -115,7 +116,7 @@ export function createSocialFlows(deps: SocialDeps) {
       const url = address('apple', session);
       if (deps.isWebBuild) {
         // The returning callback is accepted only while this marker exists.
-        storageSet(AUTH_PENDING_KEY, session, 'session');
+        storageSet(AUTH_PENDING_KEY, pendingMarker('apple', session), 'session');
         deps.navigate(url);
         return;
       }

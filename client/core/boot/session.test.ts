@@ -94,4 +94,18 @@ describe('session wiring', () => {
     store.setState({ isAuthenticated: false });
     expect(label()).toBe('auth:login');
   });
+
+  it.each([
+    ['a session taken from the address needs no restore', true, 0],
+    ['anything else restores as usual', false, 1],
+  ])('web build: %s; a later fragment change is looked at too', async (_n, installed, restores) => {
+    const { full, initialize } = fakeAuth();
+    const consumeCallback = vi.fn(async () => installed);
+    const hashTarget = new EventTarget();
+    wireSession({ auth: full, fetchFirstRun: async () => false, beforeRestore: async () => undefined, consumeCallback, hashTarget });
+    await flush();
+    expect(initialize).toHaveBeenCalledTimes(restores);
+    hashTarget.dispatchEvent(new Event('hashchange'));
+    expect(consumeCallback).toHaveBeenCalledTimes(2);
+  });
 });

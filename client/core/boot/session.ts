@@ -6,6 +6,11 @@ import { authApi } from '../auth/authApi';
 import { legacyMigrationDone } from '../start';
 import { registerStartupAction } from '../ui/registry';
 import { BootStore } from './bootStore';
+import { consumeAuthCallback } from './authCallback';
+import { flags } from '../platform';
+import { translate } from '../i18n';
+import { AUTH_PENDING_KEY } from '../persist/keys';
+import { storageGet, storageRemove } from '../persist/localStore';
 import type { StoreApi } from 'zustand/vanilla';
 
 interface FirstRunAnswer {
@@ -16,6 +21,10 @@ export interface SessionWiringDeps {
   auth: StoreApi<AuthStoreState>;
   fetchFirstRun: () => Promise<boolean>;
   beforeRestore: () => Promise<void>;
+  /** Web build: takes a sign-in callback from the address; true when it installed a session. */
+  consumeCallback?: () => Promise<boolean>;
+  /** Web build: where later changes of the address fragment are heard. */
+  hashTarget?: Pick<Window, 'addEventListener' | 'removeEventListener'>;
 }
 
 /** Mirrors the session into the gate and asks the first-run question on each sign-in. */
@@ -61,12 +70,37 @@ export function wireSession(deps: SessionWiringDeps): () => void {
   sync(deps.auth.getState());
   const unsubscribe = deps.auth.subscribe(sync);
 
+  const consume = () => deps.consumeCallback?.().catch(() => false) ?? Promise.resolve(false);
   void deps
     .beforeRestore()
     .catch(() => undefined)
-    .then(() => deps.auth.getState().initialize());
+    .then(consume)
+    // A session taken from the address needs no restore.
+    .then((installed) => (installed ? undefined : deps.auth.getState().initialize()));
+  const onHash = () => void consume();
+  deps.hashTarget?.addEventListener('hashchange', onHash);
 
-  return unsubscribe;
+  return () => {
+    unsubscribe();
+    deps.hashTarget?.removeEventListener('hashchange', onHash);
+  };
+}
+
+/** The web build's sign-in callback, accepted only while this tab has a sign-in pending. */
+async function consumeWebCallback(): Promise<boolean> {
+  const outcome = await consumeAuthCallback({
+    hash: () => location.hash,
+    clearAddress: () => history.replaceState(null, '', '/'),
+    readPending: () => storageGet(AUTH_PENDING_KEY, 'session'),
+    clearPending: () => storageRemove(AUTH_PENDING_KEY, 'session'),
+    getMe: (token) => authApi.getMe(token),
+    setTokens: (a, r, user) => AuthStore.getState().setTokens(a, r, user),
+    showError: (provider) => {
+      AuthStore.getState().setError(translate(`auth.social.${provider}Failed`));
+      if (!BootStore.getState().signInMode) BootStore.getState().chooseSignInMode('login');
+    },
+  });
+  return outcome === 'installed';
 }
 
 let installed = false;
@@ -82,6 +116,7 @@ export function installSessionWiring(): void {
       auth: AuthStore,
       fetchFirstRun: async () => (await api.get<FirstRunAnswer>('/onboarding/first-run'))?.firstRun === true,
       beforeRestore: legacyMigrationDone,
+      ...(flags.isWebBuild ? { consumeCallback: consumeWebCallback, hashTarget: window } : {}),
     });
   });
 }
