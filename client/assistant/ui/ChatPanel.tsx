@@ -1,5 +1,5 @@
 // The chat column: header, tab strip, history list, memory view or conversation, and the drop zone.
-import { useEffect, useRef, useState, type DragEvent } from 'react';
+import { useEffect, useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
 import { useStore } from 'zustand';
 import { flags } from '../../core/platform';
 import { ASSET_DRAG_TYPE, FOLDER_DRAG_TYPE, readAssetDrag, readFolderDrag } from '../../watchlists/dragPayload';
@@ -33,18 +33,53 @@ function TabStrip() {
   useEffect(() => {
     strip.current?.querySelector('[aria-selected="true"]')?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
   }, [activeId]);
+  const onTabKey = (e: KeyboardEvent) => {
+    const id = (e.target as HTMLElement).closest<HTMLElement>('[role="tab"]')?.dataset.tabId;
+    if (!id) return;
+    const at = tabs.findIndex((t) => t.id === id);
+    const step = e.key === 'ArrowRight' ? 1 : e.key === 'ArrowLeft' ? -1 : 0;
+    if (e.key === 'Delete') chatStore.getState().closeTab(id);
+    else if (e.key === 'Enter' || e.key === ' ') chatStore.getState().switchTab(id);
+    else if (step !== 0 && tabs.length > 0) {
+      const next = tabs[(at + step + tabs.length) % tabs.length].id;
+      chatStore.getState().switchTab(next);
+      strip.current?.querySelector<HTMLElement>(`[data-tab-id="${CSS.escape(next)}"]`)?.focus();
+    } else return;
+    e.preventDefault();
+  };
   return (
-    <div className="vc-tabs" role="tablist" ref={strip}>
-      <div className="vc-tabs-scroll">
+    <div className="vc-tabs" ref={strip}>
+      {/* Each tab is the one focusable control (a button inside it would nest controls): arrows
+          move between tabs, Delete closes one; the close mark takes the pointer. */}
+      <div className="vc-tabs-scroll" role="tablist" aria-label="Chats" onKeyDown={onTabKey}>
         {tabs.map((t) => (
-          <div key={t.id} role="tab" aria-selected={t.id === activeId} className={`vc-tab${t.id === activeId ? ' vc-tab-active' : ''}`} data-testid="chat-tab">
-            <button type="button" className="vc-tab-title" title={t.title} onClick={() => chatStore.getState().switchTab(t.id)}>
-              {t.isStreaming && <span className="vc-pulse" aria-label="streaming" />}
+          <div
+            key={t.id}
+            role="tab"
+            tabIndex={t.id === activeId ? 0 : -1}
+            aria-selected={t.id === activeId}
+            aria-keyshortcuts="Delete"
+            className={`vc-tab${t.id === activeId ? ' vc-tab-active' : ''}`}
+            data-testid="chat-tab"
+            data-tab-id={t.id}
+            onClick={() => chatStore.getState().switchTab(t.id)}
+          >
+            <span className="vc-tab-title" title={t.title}>
+              {t.isStreaming && <span className="vc-pulse" role="img" aria-label="streaming" />}
               {t.title}
-            </button>
-            <button type="button" className="vc-chip-x" aria-label="Close chat" title="Close chat" onClick={() => chatStore.getState().closeTab(t.id)}>
+            </span>
+            <span
+              role="button"
+              className="vc-chip-x"
+              aria-label="Close chat"
+              title="Close chat"
+              onClick={(e) => {
+                e.stopPropagation();
+                chatStore.getState().closeTab(t.id);
+              }}
+            >
               ✕
-            </button>
+            </span>
           </div>
         ))}
       </div>

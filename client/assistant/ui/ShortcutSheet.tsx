@@ -76,7 +76,7 @@ export function ShortcutHint() {
       <button
         type="button"
         className="vc-hint-open"
-        aria-label="Open keyboard shortcuts"
+        title="Open keyboard shortcuts"
         onClick={() => {
           ShortcutSheetStore.getState().openSheet();
           dismiss();
