@@ -48,10 +48,10 @@ int main(int argc, char** argv) {
       [](const AppConfig&, Services&) { return std::make_unique<DeepLinkComponent>(); },
       [](const AppConfig&, Services&) { return std::make_unique<ProcessComponent>(platform::restart_process); },
       [](const AppConfig& c, Services& s) {
-        return std::make_unique<StoreComponent>(
-            s.resources, c.data_dir, [id = c.identity.identifier, dir = c.data_dir](std::string* error) {
-              return platform::load_store_key(id, dir, error);
-            });
+        // A folder of its own: no store name can reach the web engine's files in data_dir.
+        return std::make_unique<StoreComponent>(s.resources, c.data_dir / "store",
+                                                platform::make_secret_service(c.identity.identifier),
+                                                StoreOptions{.legacy_dir = c.data_dir});
       },
       [](const AppConfig&, Services&) { return std::make_unique<OpenerComponent>(platform::open_uri); },
       [](const AppConfig& c, Services& s) {

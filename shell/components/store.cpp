@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <future>
 #include <cstring>
 #include <iostream>
 #include <vector>
@@ -19,12 +21,21 @@ struct StoreComponent::Store {
   json defaults = json::object();
   std::optional<std::chrono::milliseconds> auto_save;
   unsigned long generation = 0;  // bumps on each change; a debounced save runs for the latest only
+  // Encrypted secrets no known key opens, exactly as read: written back untouched until the
+  // interface replaces or removes them, or a key that opens them turns up.
+  std::map<std::string, json> sealed;
 };
 
 namespace {
 
 constexpr std::string_view kEncPrefix = "v1:";
 constexpr const char* kEncMember = "$enc";
+// Files that earlier builds kept beside the web engine's, moved into the store folder.
+constexpr const char* kLegacyFiles[] = {platform::kStoreKeyFile, "session.json"};
+// Asking a slow or locked secret service again: soon at first, then once a minute.
+constexpr std::chrono::milliseconds kRetryDelays[] = {std::chrono::milliseconds(2000), std::chrono::milliseconds(5000),
+                                                      std::chrono::milliseconds(15000), std::chrono::milliseconds(30000),
+                                                      std::chrono::milliseconds(60000)};
 
 class StoreHandle : public Resource {
  public:
@@ -165,14 +176,23 @@ bool write_file_atomically(const fs::path& file, std::string_view bytes, std::st
   return true;
 }
 
-StoreComponent::StoreComponent(ResourceTable& resources, fs::path data_dir, StoreKeyProvider key_provider)
-    : resources_(resources), dir_(std::move(data_dir)), key_provider_(std::move(key_provider)) {
+StoreComponent::StoreComponent(ResourceTable& resources, fs::path dir,
+                               std::shared_ptr<platform::SecretService> secrets, StoreOptions options)
+    : resources_(resources), dir_(std::move(dir)), secrets_(std::move(secrets)), options_(std::move(options)) {
   if (sodium_init() < 0) std::cerr << "[Store] libsodium failed to initialise\n";
+  if (!options_.legacy_dir.empty()) worker_.post([this] { migrate_legacy_files(); });
 }
 
-StoreComponent::~StoreComponent() = default;
+StoreComponent::~StoreComponent() {
+  // A prompt may be open for minutes; the program does not wait for it.
+  stopping_ = true;
+  if (secrets_) secrets_->cancel();
+}
 
-void StoreComponent::flush() { worker_.drain(); }
+void StoreComponent::flush() {
+  key_worker_.drain();
+  worker_.drain();
+}
 
 void StoreComponent::invoke(Invocation inv) {
   worker_.post([this, inv = std::move(inv)] {
@@ -186,17 +206,173 @@ void StoreComponent::invoke(Invocation inv) {
   });
 }
 
-const platform::StoreKey* StoreComponent::key() {
-  if (key_) return &*key_;
-  if (key_failed_ || !key_provider_) return nullptr;
-  std::string err;
-  key_ = key_provider_(&err);
-  if (!key_) {
-    key_failed_ = true;
-    std::cerr << "[Store] no store key (" << err << "); session tokens stay in memory only\n";
-    return nullptr;
+void StoreComponent::retry_secret_service() {
+  key_worker_.post([this] { background_step(); });
+}
+
+void StoreComponent::migrate_legacy_files() {
+  std::error_code ec;
+  for (const char* name : kLegacyFiles) {
+    const fs::path from = options_.legacy_dir / name, to = dir_ / name;
+    if (!fs::is_regular_file(fs::symlink_status(from, ec)) || fs::exists(fs::symlink_status(to, ec))) continue;
+    fs::create_directories(dir_, ec);
+    ::chmod(dir_.c_str(), 0700);
+    fs::rename(from, to, ec);
+    if (ec) std::cerr << "[Store] cannot move " << name << " into the store folder: " << ec.message() << "\n";
+    else fsync_dir(dir_);
   }
-  return &*key_;
+}
+
+// The first time a secret is read or written: the key file, then one quick question to the
+// secret service (it answers "busy" rather than keep the store's caller waiting).
+void StoreComponent::ensure_keys() {
+  if (asked_) return;
+  asked_ = true;
+  file_key_ = platform::read_store_key_file(dir_);
+  if (stopping_) return;
+  apply(secrets_ ? secrets_->lookup(false)
+                 : platform::SecretAnswer{platform::SecretOutcome::no_service, std::nullopt, "not built in"},
+        true);
+}
+
+void StoreComponent::apply(const platform::SecretAnswer& answer, bool first) {
+  using platform::SecretOutcome;
+  pending_ = Pending::nothing;
+  auto make_file_key = [this] {
+    std::string err;
+    auto key = platform::create_store_key_file(dir_, platform::random_store_key(), &err);
+    if (!key) std::cerr << "[Store] " << err << "; session tokens stay in memory only\n";
+    return key;
+  };
+  switch (answer.outcome) {
+    case SecretOutcome::found:
+      service_key_ = answer.key;
+      retries_ = 0;
+      if (file_key_ && file_key_ == service_key_) {
+        platform::remove_store_key_file(dir_);
+        file_key_.reset();
+      }
+      break;
+    case SecretOutcome::missing:
+      // Nothing to replace: a key of our own goes into the file first, then into the service.
+      if (!file_key_) file_key_ = make_file_key();
+      if (file_key_) pending_ = Pending::move_key;
+      break;
+    case SecretOutcome::no_service:
+      if (!file_key_) {
+        std::cerr << "[Store] no secret service (" << answer.detail << "); the store key is kept in "
+                  << (dir_ / platform::kStoreKeyFile).string() << " (owner-only)\n";
+        file_key_ = make_file_key();
+      }
+      break;
+    case SecretOutcome::busy:
+      if (!said_busy_) {
+        said_busy_ = true;
+        std::cerr << "[Store] the secret service is slow or locked (" << answer.detail
+                  << "); stored tokens are kept as they are until it answers\n";
+      }
+      pending_ = Pending::lookup;
+      break;
+  }
+  // Before the first answer nothing was written under another key, and nothing was sealed.
+  if (!first) reopen_sealed_values();
+  schedule_background_step();
+}
+
+void StoreComponent::schedule_background_step() {
+  if (pending_ == Pending::nothing || step_scheduled_ || !options_.background_retries || stopping_) return;
+  step_scheduled_ = true;
+  auto delay = kRetryDelays[std::min<size_t>(retries_, std::size(kRetryDelays) - 1)];
+  ++retries_;
+  key_worker_.post_after(delay, [this] { background_step(); });
+}
+
+// On the key worker: the blocking call to the secret service, then its answer on the store's
+// own thread. The first background lookup may show the keyring's unlock prompt.
+void StoreComponent::background_step() {
+  if (stopping_) return;
+  struct Step {
+    Pending pending;
+    std::optional<platform::StoreKey> key;
+    bool may_prompt;
+  };
+  std::promise<Step> p;
+  auto f = p.get_future();
+  worker_.post([&] {
+    step_scheduled_ = false;
+    p.set_value({pending_, file_key_, retries_ <= 1});
+  });
+  auto [pending, key, first] = f.get();
+  if (pending == Pending::nothing || stopping_ || !secrets_) return;
+  platform::SecretAnswer answer = pending == Pending::move_key && key ? secrets_->store(*key) : secrets_->lookup(first);
+  if (stopping_) return;
+  worker_.post([this, answer] { apply(answer, false); });
+}
+
+const platform::StoreKey* StoreComponent::writing_key() {
+  ensure_keys();
+  if (service_key_) return &*service_key_;
+  if (!file_key_ && (stopping_ || pending_ == Pending::lookup)) {
+    // The service is slow or locked and no key exists yet: a new key in the file keeps the
+    // new secrets; the service's own key, if it has one, wins once it answers.
+    std::string err;
+    file_key_ = platform::create_store_key_file(dir_, platform::random_store_key(), &err);
+    if (!file_key_) std::cerr << "[Store] " << err << "; session tokens stay in memory only\n";
+  }
+  return file_key_ ? &*file_key_ : nullptr;
+}
+
+std::optional<json> StoreComponent::open_secret(const json& sealed, const std::string& name) const {
+  for (const auto* k : {&service_key_, &file_key_})
+    if (*k)
+      if (auto plain = decrypt_value(sealed, name, **k)) return plain;
+  return std::nullopt;
+}
+
+// A key turned up or changed: open what it can, write everything under the current key, and
+// drop a key file that the service's key has made unnecessary.
+void StoreComponent::reopen_sealed_values() {
+  bool all_clean = true;
+  for (auto it = open_.begin(); it != open_.end();) {
+    auto s = it->second.lock();
+    if (!s) {
+      it = open_.erase(it);
+      continue;
+    }
+    ++it;
+    bool opened = false;
+    for (auto sit = s->sealed.begin(); sit != s->sealed.end();) {
+      if (auto plain = open_secret(sit->second, sit->first)) {
+        s->data[sit->first] = std::move(*plain);
+        sit = s->sealed.erase(sit);
+        opened = true;
+      } else {
+        ++sit;
+      }
+    }
+    bool has_secret = false;
+    for (auto dit = s->data.begin(); dit != s->data.end(); ++dit)
+      if (is_secret_store_key(dit.key())) has_secret = true;
+    if (opened || (has_secret && service_key_)) {
+      std::string err;
+      if (!save(*s, &err)) {
+        std::cerr << "[Store] saving " << s->name << " failed: " << err << "\n";
+        all_clean = false;
+      }
+    }
+    if (!s->sealed.empty()) all_clean = false;
+  }
+  if (!service_key_ || !file_key_ || file_key_ == service_key_ || !all_clean) return;
+  // Store files not open in this run may still hold values under the file key.
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir_, ec)) {
+    auto name = entry.path().filename().string();
+    if (valid_store_file_name(name) && entry.is_regular_file(ec) && !open_.contains(name) &&
+        name.find(".tmp-") == std::string::npos && !name.ends_with(".corrupt"))
+      return;
+  }
+  platform::remove_store_key_file(dir_);
+  file_key_.reset();
 }
 
 bool StoreComponent::read_file(Store& s, std::string* error) {
@@ -238,6 +414,7 @@ bool StoreComponent::read_file(Store& s, std::string* error) {
   }
 
   bool plaintext_secret = false;
+  s.sealed.clear();
   for (auto it = data.begin(); it != data.end();) {
     if (!is_secret_store_key(it.key())) {
       ++it;
@@ -248,14 +425,15 @@ bool StoreComponent::read_file(Store& s, std::string* error) {
       ++it;
       continue;
     }
-    const platform::StoreKey* k = key();
-    std::optional<json> plain = k ? decrypt_value(it.value(), it.key(), *k) : std::nullopt;
-    if (plain) {
+    ensure_keys();
+    if (std::optional<json> plain = open_secret(it.value(), it.key())) {
       it.value() = std::move(*plain);
       ++it;
     } else {
-      // Unreadable secrets count as missing: the user signs in again.
-      std::cerr << "[Store] " << it.key() << " in " << s.name << " cannot be decrypted; treated as missing\n";
+      // Missing for the interface (the user signs in again), but never dropped: the key
+      // that opens it may only be late.
+      std::cerr << "[Store] " << it.key() << " in " << s.name << " cannot be opened with the keys at hand; kept as it is\n";
+      s.sealed.emplace(it.key(), std::move(it.value()));
       it = data.erase(it);
     }
   }
@@ -282,13 +460,15 @@ bool StoreComponent::save(Store& s, std::string* error) {
       ++it;
       continue;
     }
-    if (const platform::StoreKey* k = key()) {
+    if (const platform::StoreKey* k = writing_key()) {
       it.value() = encrypt_value(it.value(), it.key(), *k);
       ++it;
     } else {
       it = out.erase(it);  // never on disk in clear
     }
   }
+  for (const auto& [name, value] : s.sealed)
+    if (!out.contains(name)) out[name] = value;
   return write_file_atomically(dir_ / s.name, out.dump(2), error);
 }
 
@@ -363,7 +543,9 @@ CommandResult StoreComponent::with_store(const Invocation& inv) {
 
   if (cmd == "set") {
     if (!args.contains("value")) return CommandResult::failure("store.set: missing value");
-    data[key_arg()] = args["value"];
+    auto key = key_arg();
+    data[key] = args["value"];
+    s->sealed.erase(key);  // the newer value wins over one that could not be opened
     changed(s);
     return CommandResult::success();
   }
@@ -373,12 +555,15 @@ CommandResult StoreComponent::with_store(const Invocation& inv) {
   }
   if (cmd == "has") return CommandResult::success(data.contains(key_arg()));
   if (cmd == "delete") {
-    bool removed = data.erase(key_arg()) > 0;
-    if (removed) changed(s);
+    auto key = key_arg();
+    bool removed = data.erase(key) > 0;
+    bool dropped = s->sealed.erase(key) > 0;  // signing out also removes what was not readable
+    if (removed || dropped) changed(s);
     return CommandResult::success(removed);
   }
   if (cmd == "clear" || cmd == "reset") {
     data = cmd == "clear" ? json::object() : s->defaults;
+    s->sealed.clear();
     changed(s);
     return CommandResult::success();
   }

@@ -71,7 +71,7 @@ let restored = null;
 await runChecks(cleanups, async (check) => {
   await check('registered, restarted the shell, session restored from the store file without tokens in clear', async () => {
     const env = await shellProfile(cleanups, { DBUS_SESSION_BUS_ADDRESS: '' });
-    const storeFile = join(env.XDG_DATA_HOME, 'com.veko.terminal', 'session.json');
+    const storeFile = join(env.XDG_DATA_HOME, 'com.veko.terminal', 'store', 'session.json');
 
     const seen = [];
     const route = { target: '' };

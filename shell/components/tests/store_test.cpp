@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "support.h"
@@ -21,21 +22,66 @@ using test_support::read_text;
 using test_support::TempDir;
 using test_support::write_text;
 
-platform::StoreKey key_filled_with(unsigned char b) {
-  platform::StoreKey k;
+using platform::SecretAnswer;
+using platform::SecretOutcome;
+using platform::StoreKey;
+
+StoreKey key_filled_with(unsigned char b) {
+  StoreKey k;
   k.fill(b);
   return k;
 }
 
+// A secret service whose state the test sets between steps; it answers at once.
+class FakeSecrets : public platform::SecretService {
+ public:
+  explicit FakeSecrets(SecretOutcome mode, std::optional<StoreKey> held = std::nullopt) : mode_(mode), held_(held) {}
+
+  SecretAnswer lookup(bool) override {
+    std::lock_guard lock(mu_);
+    ++lookups_;
+    if (mode_ != SecretOutcome::found) return {mode_, std::nullopt, "fake"};
+    if (!held_) return {SecretOutcome::missing, std::nullopt, "fake"};
+    return {SecretOutcome::found, held_, "fake"};
+  }
+  SecretAnswer store(const StoreKey& key) override {
+    std::lock_guard lock(mu_);
+    if (mode_ != SecretOutcome::found) return {mode_, std::nullopt, "fake"};
+    if (!held_) held_ = key;  // like the real one: an existing key is never replaced
+    return {SecretOutcome::found, held_, "fake"};
+  }
+
+  void set(SecretOutcome mode) {
+    std::lock_guard lock(mu_);
+    mode_ = mode;
+  }
+  std::optional<StoreKey> held() {
+    std::lock_guard lock(mu_);
+    return held_;
+  }
+  int lookups() {
+    std::lock_guard lock(mu_);
+    return lookups_;
+  }
+
+ private:
+  std::mutex mu_;
+  SecretOutcome mode_;
+  std::optional<StoreKey> held_;
+  int lookups_ = 0;
+};
+
 class StoreTest : public ::testing::Test {
  protected:
-  fs::path data() const { return tmp_.path() / "com.veko.terminal"; }
+  fs::path data() const { return tmp_.path() / "com.veko.terminal" / "store"; }
   fs::path file() const { return data() / "session.json"; }
 
   std::unique_ptr<StoreComponent> make(unsigned char key_byte = 7) {
-    return std::make_unique<StoreComponent>(table_, data(), [key_byte](std::string*) {
-      return std::optional<platform::StoreKey>(key_filled_with(key_byte));
-    });
+    return make_with(std::make_shared<FakeSecrets>(SecretOutcome::found, key_filled_with(key_byte)));
+  }
+  std::unique_ptr<StoreComponent> make_with(std::shared_ptr<platform::SecretService> secrets, StoreOptions options = {}) {
+    options.background_retries = false;
+    return std::make_unique<StoreComponent>(table_, data(), std::move(secrets), std::move(options));
   }
 
   std::uint32_t load(StoreComponent& s, json options = {{"autoSave", false}}) {
@@ -193,10 +239,9 @@ TEST_F(StoreTest, PlaintextTokensFromAnOlderBuildAreReadAndRewrittenEncrypted) {
 }
 
 TEST_F(StoreTest, WithoutAKeyTokensNeverReachTheDisk) {
-  auto store = std::make_unique<StoreComponent>(table_, data(), [](std::string* error) {
-    *error = "no key here";
-    return std::optional<platform::StoreKey>();
-  });
+  // No secret service, and the key file cannot be written.
+  fs::create_directories(data() / platform::kStoreKeyFile);
+  auto store = make_with(std::make_shared<FakeSecrets>(SecretOutcome::no_service));
   auto rid = load(*store);
   call(*store, "set", {{"rid", rid}, {"key", "veko:refreshToken"}, {"value", "kept-in-memory"}});
   call(*store, "set", {{"rid", rid}, {"key", "veko:lang"}, {"value", "en"}});
@@ -216,7 +261,7 @@ TEST_F(StoreTest, FileNamesThatLeaveTheDataFolderAreRefused) {
     EXPECT_FALSE(r.ok) << "accepted: " << name;
   }
   EXPECT_FALSE(call(*store, "load", {{"path", 5}}).ok);
-  EXPECT_FALSE(fs::exists(tmp_.path() / "escape.json"));
+  EXPECT_FALSE(fs::exists(data().parent_path() / "escape.json"));
   EXPECT_EQ(read_text(data() / platform::kStoreKeyFile), std::string(32, 'k')) << "the key file is untouched";
 }
 
@@ -269,29 +314,174 @@ TEST(StoreKeyFile, CreatedOwnerOnlyOnceAndReplacedWhenTruncated) {
   TempDir tmp;
   const fs::path dir = tmp.path() / "data";
   std::string error;
-  auto first = platform::load_store_key_file(dir, &error);
-  ASSERT_TRUE(first) << error;
+  auto first = platform::create_store_key_file(dir, key_filled_with(1), &error);
+  ASSERT_EQ(first, key_filled_with(1)) << error;
   struct stat st {};
   ASSERT_EQ(::stat((dir / platform::kStoreKeyFile).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(platform::load_store_key_file(dir, &error), first);
+  EXPECT_EQ(platform::create_store_key_file(dir, key_filled_with(2), &error), first) << "an existing key wins";
+  EXPECT_EQ(platform::read_store_key_file(dir), first);
 
   write_text(dir / platform::kStoreKeyFile, "short");
-  auto replaced = platform::load_store_key_file(dir, &error);
-  ASSERT_TRUE(replaced) << error;
+  EXPECT_FALSE(platform::read_store_key_file(dir));
+  EXPECT_EQ(platform::create_store_key_file(dir, key_filled_with(3), &error), key_filled_with(3)) << error;
   EXPECT_EQ(read_text(dir / platform::kStoreKeyFile).size(), 32u);
 }
 
-TEST(StoreKeyFile, UsedWhenThereIsNoSessionBus) {
-  TempDir tmp;
+TEST(SecretService, NoSessionBusMeansNoService) {
   const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   std::string saved_value = saved ? saved : "";
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-  std::string error;
-  auto key = platform::load_store_key("com.veko.terminal", tmp.path(), &error);
+  auto service = platform::make_secret_service("com.veko.terminal");
+  auto lookup = service->lookup(false);
+  auto store = service->store(key_filled_with(1));
   if (saved) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved_value.c_str(), 1);
-  ASSERT_TRUE(key) << error;
-  EXPECT_EQ(platform::load_store_key_file(tmp.path(), &error), key);
+  EXPECT_EQ(lookup.outcome, SecretOutcome::no_service);
+  EXPECT_EQ(store.outcome, SecretOutcome::no_service);
+}
+
+// The keyring outcomes a user meets. In each, the tokens written in one run are there in a
+// later one, and a key the secret service holds is never replaced.
+class KeyringTest : public StoreTest {
+ protected:
+  const std::string access = "access-token-1";
+  const std::string refresh = "refresh-token-1";
+
+  void sign_in(StoreComponent& store, const std::string& a, const std::string& r) {
+    auto rid = load(store);
+    call(store, "set", {{"rid", rid}, {"key", "veko:accessToken"}, {"value", a}});
+    call(store, "set", {{"rid", rid}, {"key", "veko:refreshToken"}, {"value", r}});
+    ASSERT_TRUE(call(store, "save", {{"rid", rid}}).ok);
+  }
+  json tokens(StoreComponent& store, std::uint32_t rid) {
+    return json::array({call(store, "get", {{"rid", rid}, {"key", "veko:accessToken"}}).value,
+                        call(store, "get", {{"rid", rid}, {"key", "veko:refreshToken"}}).value});
+  }
+  json tokens(StoreComponent& store) { return tokens(store, load(store)); }
+  json signed_in(const std::string& a, const std::string& r) {
+    return json::array({json::array({a, true}), json::array({r, true})});
+  }
+  const json signed_out = json::array({json::array({nullptr, false}), json::array({nullptr, false})});
+  json on_disk() { return json::parse(read_text(file())); }
+};
+
+TEST_F(KeyringTest, NoSecretServiceKeepsTheKeyInAnOwnerOnlyFile) {
+  auto none = std::make_shared<FakeSecrets>(SecretOutcome::no_service);
+  sign_in(*make_with(none), access, refresh);
+  EXPECT_EQ(read_text(file()).find(access), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat((data() / platform::kStoreKeyFile).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(tokens(*make_with(none)), signed_in(access, refresh));
+}
+
+TEST_F(KeyringTest, ALockedKeyringHidesTheTokensUntilUnlockedAndNeverLosesThem) {
+  auto keyring = std::make_shared<FakeSecrets>(SecretOutcome::found, key_filled_with(5));
+  sign_in(*make_with(keyring), access, refresh);
+  const json sealed = on_disk();
+
+  keyring->set(SecretOutcome::busy);  // locked (a slow service answers the same)
+  auto store = make_with(keyring);
+  auto rid = load(*store);
+  EXPECT_EQ(tokens(*store, rid), signed_out) << "the store answers without the key";
+  call(*store, "set", {{"rid", rid}, {"key", "veko:user"}, {"value", "u"}});
+  ASSERT_TRUE(call(*store, "save", {{"rid", rid}}).ok);
+  store->retry_secret_service();  // still locked
+  store->flush();
+  EXPECT_EQ(on_disk()["veko:accessToken"], sealed["veko:accessToken"]) << "kept untouched";
+  EXPECT_EQ(on_disk()["veko:refreshToken"], sealed["veko:refreshToken"]);
+  EXPECT_FALSE(fs::exists(data() / platform::kStoreKeyFile)) << "no key of its own while one may exist";
+
+  keyring->set(SecretOutcome::found);  // unlocked
+  store->retry_secret_service();
+  store->flush();
+  EXPECT_EQ(tokens(*store, rid), signed_in(access, refresh));
+  EXPECT_EQ(keyring->held(), key_filled_with(5));
+  store.reset();
+  EXPECT_EQ(tokens(*make_with(keyring)), signed_in(access, refresh));
+}
+
+TEST_F(KeyringTest, SigningInWhileTheServiceIsSlowKeepsTheNewTokensUnderTheServiceKey) {
+  auto keyring = std::make_shared<FakeSecrets>(SecretOutcome::found, key_filled_with(5));
+  sign_in(*make_with(keyring), access, refresh);
+
+  keyring->set(SecretOutcome::busy);
+  auto store = make_with(keyring);
+  EXPECT_EQ(tokens(*store), signed_out);
+  sign_in(*store, "access-2", "refresh-2");  // the user signs in again meanwhile
+  EXPECT_TRUE(fs::exists(data() / platform::kStoreKeyFile)) << "the new tokens needed a key now";
+  EXPECT_EQ(read_text(file()).find("access-2"), std::string::npos);
+
+  keyring->set(SecretOutcome::found);
+  store->retry_secret_service();
+  store->flush();
+  EXPECT_EQ(keyring->held(), key_filled_with(5)) << "the service's key was not replaced";
+  EXPECT_FALSE(fs::exists(data() / platform::kStoreKeyFile)) << "everything is under the service's key again";
+  store.reset();
+  EXPECT_EQ(tokens(*make_with(keyring)), signed_in("access-2", "refresh-2"));
+}
+
+TEST_F(KeyringTest, AKeyFileMovesIntoTheServiceOnceOneAnswers) {
+  sign_in(*make_with(std::make_shared<FakeSecrets>(SecretOutcome::no_service)), access, refresh);
+  const auto file_key = platform::read_store_key_file(data());
+  ASSERT_TRUE(file_key);
+
+  auto keyring = std::make_shared<FakeSecrets>(SecretOutcome::busy);  // starting up
+  auto store = make_with(keyring);
+  EXPECT_EQ(tokens(*store), signed_in(access, refresh)) << "the key file opens them meanwhile";
+  keyring->set(SecretOutcome::found);  // answers, holding no key yet
+  store->retry_secret_service();       // asks
+  store->flush();
+  store->retry_secret_service();       // moves the key
+  store->flush();
+  EXPECT_EQ(keyring->held(), file_key);
+  EXPECT_FALSE(fs::exists(data() / platform::kStoreKeyFile));
+  store.reset();
+  EXPECT_EQ(tokens(*make_with(keyring)), signed_in(access, refresh));
+}
+
+TEST_F(KeyringTest, SigningOutRemovesTokensThatCouldNotBeOpened) {
+  auto keyring = std::make_shared<FakeSecrets>(SecretOutcome::found, key_filled_with(5));
+  sign_in(*make_with(keyring), access, refresh);
+  keyring->set(SecretOutcome::busy);
+  auto store = make_with(keyring);
+  auto rid = load(*store);
+  call(*store, "delete", {{"rid", rid}, {"key", "veko:accessToken"}});
+  call(*store, "delete", {{"rid", rid}, {"key", "veko:refreshToken"}});
+  ASSERT_TRUE(call(*store, "save", {{"rid", rid}}).ok);
+  keyring->set(SecretOutcome::found);
+  store->retry_secret_service();
+  store->flush();
+  EXPECT_EQ(tokens(*store, rid), signed_out) << "a later sign-out wins over the late key";
+  EXPECT_FALSE(on_disk().contains("veko:refreshToken"));
+}
+
+// Earlier builds kept the store beside the web engine's files; it moves into its own folder.
+TEST_F(StoreTest, TheStoreMovesOutOfTheWebProfileAndNoNameReachesIt) {
+  const fs::path profile = tmp_.path() / "com.veko.terminal";
+  auto none = std::make_shared<FakeSecrets>(SecretOutcome::no_service);
+  {
+    // What an earlier build left: the store and its key file in the profile folder.
+    auto old = std::make_unique<StoreComponent>(table_, profile, none, StoreOptions{{}, false});
+    auto rid = load(*old);
+    call(*old, "set", {{"rid", rid}, {"key", "veko:refreshToken"}, {"value", "kept-across"}});
+    call(*old, "set", {{"rid", rid}, {"key", "veko:user"}, {"value", "u"}});
+    ASSERT_TRUE(call(*old, "save", {{"rid", rid}}).ok);
+  }
+  write_text(profile / "hsts-storage.sqlite", "engine data");
+
+  auto store = make_with(none, StoreOptions{profile});
+  auto rid = load(*store);
+  EXPECT_EQ(call(*store, "get", {{"rid", rid}, {"key", "veko:refreshToken"}}).value, json::array({"kept-across", true}));
+  EXPECT_FALSE(fs::exists(profile / "session.json"));
+  EXPECT_FALSE(fs::exists(profile / platform::kStoreKeyFile));
+  EXPECT_TRUE(fs::exists(data() / platform::kStoreKeyFile));
+
+  auto engine = call(*store, "load", {{"path", "hsts-storage.sqlite"}});
+  ASSERT_TRUE(engine.ok);
+  call(*store, "clear", {{"rid", engine.value}});
+  ASSERT_TRUE(call(*store, "save", {{"rid", engine.value}}).ok);
+  EXPECT_EQ(read_text(profile / "hsts-storage.sqlite"), "engine data");
 }
 
 }  // namespace

@@ -6,15 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 
 namespace veko::shell::platform {
 namespace {
@@ -73,8 +72,8 @@ bool write_fully(int fd, const unsigned char* p, size_t n) {
   return true;
 }
 
-// A short or unreadable key file protects nothing yet (secrets are only written once the
-// key exists), so it is replaced. link() publishes the finished file atomically and loses
+// A short or unreadable key file protects nothing (secrets are only written once the key
+// exists), so it is replaced. link() publishes the finished file atomically and loses
 // cleanly to a concurrent creator.
 std::optional<StoreKey> create_key_file(const std::filesystem::path& dir, const StoreKey& key,
                                         std::string* error) {
@@ -122,8 +121,8 @@ bool ensure_dir(const std::filesystem::path& dir, std::string* error) {
   return true;
 }
 
-// A locked keyring or a first-run prompt can wait on the user indefinitely; the store would
-// hang behind it. Calls give up after a few seconds and the key file is used instead.
+// A locked keyring or a first-run prompt can wait on the user indefinitely. Each call gives up
+// at its deadline, which counts as "busy": the key is asked for again later.
 class Deadline {
  public:
   explicit Deadline(std::chrono::milliseconds limit)
@@ -150,81 +149,188 @@ class Deadline {
   std::thread watchdog_;
 };
 
-constexpr std::chrono::milliseconds kSecretServiceLimit{2500};
+// Short enough that the store still answers the interface within its 3 s limit.
+constexpr std::chrono::milliseconds kQuickLimit{1200};
+// Time for a user to type the keyring password (background only).
+constexpr std::chrono::milliseconds kPromptLimit{120000};
 
-StoreKey random_key() {
-  StoreKey key;
-  randombytes_buf(key.data(), key.size());
-  return key;
+// Only a bus or a service that does not exist means "no secret service on this session";
+// anything else (time-outs, a locked keyring, a dismissed prompt) may pass.
+SecretAnswer from_error(GError* err) {
+  SecretAnswer a{SecretOutcome::busy, std::nullopt, err ? err->message : "unknown failure"};
+  if (err && err->domain == G_DBUS_ERROR) {
+    switch (err->code) {
+      case G_DBUS_ERROR_SERVICE_UNKNOWN:
+      case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+      case G_DBUS_ERROR_NO_SERVER:
+      case G_DBUS_ERROR_FILE_NOT_FOUND:
+      case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+      case G_DBUS_ERROR_SPAWN_FORK_FAILED:
+      case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+      case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+      case G_DBUS_ERROR_SPAWN_FAILED:
+      case G_DBUS_ERROR_SPAWN_SETUP_FAILED:
+      case G_DBUS_ERROR_SPAWN_CONFIG_INVALID:
+      case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+      case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+      case G_DBUS_ERROR_SPAWN_PERMISSIONS_INVALID:
+      case G_DBUS_ERROR_SPAWN_FILE_INVALID:
+        a.outcome = SecretOutcome::no_service;
+        break;
+      default:
+        break;
+    }
+  } else if (err && (g_error_matches(err, G_IO_ERROR, G_IO_ERROR_NOT_FOUND) ||
+                     g_error_matches(err, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED))) {
+    a.outcome = SecretOutcome::no_service;  // the bus address leads nowhere
+  }
+  if (err) g_error_free(err);
+  return a;
 }
 
-void note_no_secret_service(const std::string& why, const std::filesystem::path& dir) {
-  static std::atomic<bool> said{false};
-  if (!said.exchange(true))
-    std::cerr << "[Store] no secret service (" << why << "); the store key is kept in "
-              << (dir / kStoreKeyFile).string() << " (owner-only)\n";
-}
+class LibsecretService final : public SecretService {
+ public:
+  explicit LibsecretService(std::string identifier) : id_(std::move(identifier)) {}
+
+  SecretAnswer lookup(bool may_prompt) override {
+    if (!has_bus()) return {SecretOutcome::no_service, std::nullopt, "no D-Bus session"};
+    Deadline deadline(may_prompt ? kPromptLimit : kQuickLimit);
+    Tracked tracked(*this, deadline.get());
+    if (!tracked) return {SecretOutcome::busy, std::nullopt, "stopping"};
+    return lookup_with(deadline.get(), may_prompt);
+  }
+
+  void cancel() override {
+    std::lock_guard lock(mu_);
+    cancelled_ = true;
+    for (GCancellable* c : active_) g_cancellable_cancel(c);
+  }
+
+  SecretAnswer store(const StoreKey& key) override {
+    if (!has_bus()) return {SecretOutcome::no_service, std::nullopt, "no D-Bus session"};
+    {
+      // Never overwrite: a key the service already holds (even locked) protects older values.
+      Deadline deadline(kQuickLimit);
+      Tracked tracked(*this, deadline.get());
+      if (!tracked) return {SecretOutcome::busy, std::nullopt, "stopping"};
+      SecretAnswer existing = lookup_with(deadline.get(), false);
+      if (existing.outcome != SecretOutcome::missing) return existing;
+    }
+    Deadline deadline(kPromptLimit);  // storing may need the default collection unlocked
+    Tracked tracked(*this, deadline.get());
+    if (!tracked) return {SecretOutcome::busy, std::nullopt, "stopping"};
+    std::string b64 = to_base64(key);
+    GError* err = nullptr;
+    gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Veko Terminal store key",
+                                             b64.c_str(), deadline.get(), &err, "application", id_.c_str(),
+                                             "purpose", "store-key", nullptr);
+    sodium_memzero(b64.data(), b64.size());
+    if (!ok) return from_error(err);
+    return {SecretOutcome::found, key, "stored"};
+  }
+
+ private:
+  // Makes a call cancellable from cancel(); false once the service was cancelled.
+  class Tracked {
+   public:
+    Tracked(LibsecretService& s, GCancellable* c) : s_(s), c_(c) {
+      std::lock_guard lock(s_.mu_);
+      ok_ = !s_.cancelled_;
+      if (ok_) s_.active_.push_back(c_);
+    }
+    ~Tracked() {
+      std::lock_guard lock(s_.mu_);
+      std::erase(s_.active_, c_);
+    }
+    explicit operator bool() const { return ok_; }
+
+   private:
+    LibsecretService& s_;
+    GCancellable* c_;
+    bool ok_ = false;
+  };
+
+  static bool has_bus() {
+    // Without a session bus, libsecret would try to autolaunch one; treat that as "none".
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return bus && *bus;
+  }
+
+  SecretAnswer lookup_with(GCancellable* cancel, bool may_prompt) {
+    GError* err = nullptr;
+    ::SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancel, &err);
+    if (!service) return from_error(err);
+    GHashTable* attrs = secret_attributes_build(schema(), "application", id_.c_str(), "purpose", "store-key", nullptr);
+    // SECRET_SEARCH_ALL lists locked items too, so "locked" is never mistaken for "missing".
+    GList* items = secret_service_search_sync(service, schema(), attrs, SECRET_SEARCH_ALL, cancel, &err);
+    g_hash_table_unref(attrs);
+    SecretAnswer answer = err ? from_error(err) : read_first(service, items, cancel, may_prompt);
+    g_list_free_full(items, g_object_unref);
+    g_object_unref(service);
+    return answer;
+  }
+
+  static SecretAnswer read_first(::SecretService* service, GList* items, GCancellable* cancel, bool may_prompt) {
+    if (!items) return {SecretOutcome::missing, std::nullopt, "no store key saved"};
+    auto* item = static_cast<SecretItem*>(items->data);
+    GError* err = nullptr;
+    if (secret_item_get_locked(item)) {
+      if (!may_prompt) return {SecretOutcome::busy, std::nullopt, "the keyring is locked"};
+      GList* one = g_list_append(nullptr, item);
+      GList* unlocked = nullptr;
+      secret_service_unlock_sync(service, one, cancel, &unlocked, &err);
+      g_list_free(one);
+      bool opened = unlocked != nullptr;
+      g_list_free_full(unlocked, g_object_unref);
+      if (err) return from_error(err);
+      if (!opened) return {SecretOutcome::busy, std::nullopt, "the keyring stayed locked"};
+    }
+    if (!secret_item_load_secret_sync(item, cancel, &err)) return from_error(err);
+    SecretValue* value = secret_item_get_secret(item);
+    if (!value) return {SecretOutcome::busy, std::nullopt, "the keyring gave no secret"};
+    const gchar* text = secret_value_get_text(value);
+    std::optional<StoreKey> key = text ? from_base64(text) : std::nullopt;
+    secret_value_unref(value);
+    // A malformed entry opens nothing; saving a new key in its place loses nothing.
+    if (!key) return {SecretOutcome::missing, std::nullopt, "the saved store key is malformed"};
+    return {SecretOutcome::found, key, "found"};
+  }
+
+  std::string id_;
+  std::mutex mu_;
+  bool cancelled_ = false;
+  std::vector<GCancellable*> active_;
+};
 
 }  // namespace
 
-std::optional<StoreKey> load_store_key_file(const std::filesystem::path& data_dir, std::string* error) {
-  if (sodium_init() < 0) {
-    if (error) *error = "libsodium failed to initialise";
-    return std::nullopt;
-  }
-  if (!ensure_dir(data_dir, error)) return std::nullopt;
-  if (auto key = read_key_file(data_dir / kStoreKeyFile)) return key;
-  return create_key_file(data_dir, random_key(), error);
+std::unique_ptr<SecretService> make_secret_service(const std::string& identifier) {
+  if (sodium_init() < 0) return nullptr;
+  return std::make_unique<LibsecretService>(identifier);
 }
 
-std::optional<StoreKey> load_store_key(const std::string& identifier,
-                                       const std::filesystem::path& data_dir, std::string* error) {
-  if (sodium_init() < 0) {
-    if (error) *error = "libsodium failed to initialise";
-    return std::nullopt;
-  }
-  // Without a session bus, libsecret would try to autolaunch one; treat that as "none".
-  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (!bus || !*bus) {
-    note_no_secret_service("no D-Bus session", data_dir);
-    return load_store_key_file(data_dir, error);
-  }
+std::optional<StoreKey> read_store_key_file(const std::filesystem::path& dir) {
+  return read_key_file(dir / kStoreKeyFile);
+}
 
-  GError* err = nullptr;
-  gchar* stored = secret_password_lookup_sync(schema(), Deadline(kSecretServiceLimit).get(), &err, "application", identifier.c_str(),
-                                              "purpose", "store-key", nullptr);
-  if (err) {
-    std::string why = err->message;
-    g_error_free(err);
-    note_no_secret_service(why, data_dir);
-    return load_store_key_file(data_dir, error);
-  }
-  if (stored) {
-    auto key = from_base64(stored);
-    secret_password_free(stored);
-    if (key) return key;
-    std::cerr << "[Store] the stored store key is malformed; replacing it\n";
-  }
+std::optional<StoreKey> create_store_key_file(const std::filesystem::path& dir, const StoreKey& key,
+                                              std::string* error) {
+  if (!ensure_dir(dir, error)) return std::nullopt;
+  return create_key_file(dir, key, error);
+}
 
-  // First use with a secret service: adopt a key file left by a run without one, so
-  // values it protected stay readable.
-  auto key_file = data_dir / kStoreKeyFile;
-  auto existing = read_key_file(key_file);
-  StoreKey key = existing ? *existing : random_key();
-  std::string b64 = to_base64(key);
-  gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Veko Terminal store key",
-                                           b64.c_str(), Deadline(kSecretServiceLimit).get(), &err, "application", identifier.c_str(),
-                                           "purpose", "store-key", nullptr);
-  sodium_memzero(b64.data(), b64.size());
-  if (!ok) {
-    std::string why = err ? err->message : "store failed";
-    if (err) g_error_free(err);
-    note_no_secret_service(why, data_dir);
-    if (existing) return existing;
-    if (!ensure_dir(data_dir, error)) return std::nullopt;
-    return create_key_file(data_dir, key, error);
+void remove_store_key_file(const std::filesystem::path& dir) {
+  ::unlink((dir / kStoreKeyFile).c_str());
+  if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
   }
-  if (existing) ::unlink(key_file.c_str());
+}
+
+StoreKey random_store_key() {
+  if (sodium_init() < 0) std::abort();  // no randomness: nothing may be protected
+  StoreKey key;
+  randombytes_buf(key.data(), key.size());
   return key;
 }
 
