@@ -343,4 +343,13 @@ export function edgeGroupCap(touch: boolean = flags.isTouch): number {
   return MAX_EDGE_GROUPS[touch ? 'touch' : 'normal'];
 }
 
-export const LayoutStore: LayoutStoreApi = createLayoutStore({ touch: flags.isTouch });
+// The watchlist store keeps the recently viewed assets; it installs itself here when it loads.
+let recentlyViewedRecorder: ((asset: TabAsset) => void) | null = null;
+export function setRecentlyViewedRecorder(record: ((asset: TabAsset) => void) | null): void {
+  recentlyViewedRecorder = record;
+}
+
+export const LayoutStore: LayoutStoreApi = createLayoutStore({
+  touch: flags.isTouch,
+  recordRecentlyViewed: (asset) => recentlyViewedRecorder?.(asset),
+});
