@@ -162,6 +162,20 @@ const MOVERS_KIND: Partial<Record<AssetType, string>> = { STOCK: 'stocks', CRYPT
 export const LOCAL_MAIN_ID = 'local-main';
 
 export const isLocalId = (id: string): boolean => id.startsWith('local-');
+
+/** A refused group edit; `code` lets a view show the message in its language. */
+export class WatchlistError extends Error {
+  constructor(
+    message: string,
+    readonly code: 'nameRequired' | 'nameTaken' | 'notFound' | 'lastWatchlist',
+    readonly params: Record<string, string> = {},
+  ) {
+    super(message);
+    this.name = 'WatchlistError';
+  }
+}
+const nameRequired = () => new WatchlistError('Watchlist name is required', 'nameRequired');
+const nameTaken = (name: string) => new WatchlistError(`Watchlist "${name}" already exists`, 'nameTaken', { name });
 const enc = encodeURIComponent;
 const quoted = (name: string) => `"${name}"`;
 
@@ -878,10 +892,8 @@ export function createAssetStore(deps: AssetDeps): AssetStoreApi {
 
       async createWatchlistGroup(input) {
         const name = input.trim();
-        if (!name) throw new Error('Watchlist name is required');
-        if (get().watchlists.some((g) => g.name.toLowerCase() === name.toLowerCase())) {
-          throw new Error(`Watchlist ${quoted(name)} already exists`);
-        }
+        if (!name) throw nameRequired();
+        if (get().watchlists.some((g) => g.name.toLowerCase() === name.toLowerCase())) throw nameTaken(name);
         const made = await edit(() => api.post<{ id: string | number; name?: string }>('/watchlists', { name }));
         const group: WatchlistGroup = {
           id: String(made.id),
@@ -898,12 +910,10 @@ export function createAssetStore(deps: AssetDeps): AssetStoreApi {
 
       async renameWatchlistGroup(id, input) {
         const name = input.trim();
-        if (!name) throw new Error('Watchlist name is required');
+        if (!name) throw nameRequired();
         const group = findGroup(id);
-        if (!group) throw new Error('Watchlist not found');
-        if (get().watchlists.some((g) => g.id !== id && g.name.toLowerCase() === name.toLowerCase())) {
-          throw new Error(`Watchlist ${quoted(name)} already exists`);
-        }
+        if (!group) throw new WatchlistError('Watchlist not found', 'notFound');
+        if (get().watchlists.some((g) => g.id !== id && g.name.toLowerCase() === name.toLowerCase())) throw nameTaken(name);
         const old = group.name;
         updateGroup(id, (g) => ({ ...g, name }));
         if (isLocalId(id)) return;
@@ -920,7 +930,7 @@ export function createAssetStore(deps: AssetDeps): AssetStoreApi {
         const before = get().watchlists;
         const at = before.findIndex((g) => g.id === id);
         if (at < 0) return;
-        if (before.length === 1) throw new Error('Cannot delete the last watchlist');
+        if (before.length === 1) throw new WatchlistError('Cannot delete the last watchlist', 'lastWatchlist');
         const beforeActive = get().activeWatchlistId;
         const wasActive = activeGroupOf(before, beforeActive)?.id === id;
         const groups = before.filter((g) => g.id !== id);

@@ -1,0 +1,106 @@
+// One asset of the search results or the Top Movers: click opens its tab, drag carries it,
+// right-click offers open, analyze, add and copy.
+import type { DragEvent, MouseEvent } from 'react';
+import { useStore } from 'zustand';
+import { useTranslate } from '../../core/i18n/useLanguage';
+import type { AssetRef } from '../../watchlists/assetRef';
+import { AssetStore } from '../../watchlists/instance';
+import { analyzeWithAI, copySymbol, openAsset } from './actions';
+import { useOpenMenu } from './context';
+import { startAssetDrag } from './drag';
+import { changeTone, dayChange, plainPrice, rowBadges } from './format';
+
+export function useAssetMenu() {
+  const t = useTranslate();
+  const openMenu = useOpenMenu();
+  return (e: MouseEvent, asset: AssetRef) => {
+    e.preventDefault();
+    const inList = AssetStore.getState().watchlist.some((a) => a.symbol === asset.symbol);
+    openMenu({
+      x: e.clientX,
+      y: e.clientY,
+      label: t('explorer.menu.label', { symbol: asset.symbol }),
+      entries: [
+        { kind: 'item', label: t('explorer.menu.open'), onSelect: () => openAsset(asset) },
+        { kind: 'item', label: t('explorer.menu.analyze'), onSelect: () => analyzeWithAI([asset]) },
+        { kind: 'separator' },
+        inList
+          ? { kind: 'item', label: t('explorer.menu.inWatchlist'), onSelect: () => {}, disabled: true }
+          : { kind: 'item', label: t('explorer.menu.add'), onSelect: () => AssetStore.getState().addToWatchlist(asset) },
+        { kind: 'separator' },
+        { kind: 'item', label: t('explorer.menu.copy'), onSelect: () => copySymbol(asset.symbol) },
+      ],
+    });
+  };
+}
+
+interface Props {
+  asset: AssetRef;
+  showPrice: boolean;
+  id?: string;
+  active?: boolean;
+  role?: 'option';
+}
+
+export function AssetRow({ asset, showPrice, id, active, role }: Props) {
+  const t = useTranslate();
+  const onMenu = useAssetMenu();
+  const inList = useStore(AssetStore, (s) => s.watchlist.some((a) => a.symbol === asset.symbol));
+  const priced = showPrice && typeof asset.price === 'number' && Number.isFinite(asset.price);
+  const tone = changeTone(asset.changePercent);
+  const body = (
+    <>
+      <span className="vx-row-main">
+        <span className="vx-symbol">{asset.symbol}</span>
+        <span className="vx-name">{asset.name}</span>
+      </span>
+      {priced ? (
+        <span className="vx-row-side">
+          <span className="vx-price">{plainPrice(asset.price)}</span>
+          <span className={`vx-change vx-${tone}`}>{dayChange(asset.changePercent)}</span>
+        </span>
+      ) : (
+        <span className="vx-row-side vx-badges">
+          {rowBadges(asset).map((b) => (
+            <span
+              key={b.kind}
+              className={`vx-badge vx-badge-${b.kind}`}
+              title={
+                b.kind === 'exchange'
+                  ? t('explorer.row.exchange', { exchange: asset.exchange ?? '' })
+                  : b.kind === 'currency'
+                    ? t('explorer.row.quotedIn', { currency: b.text })
+                    : undefined
+              }
+            >
+              {b.text}
+            </span>
+          ))}
+        </span>
+      )}
+    </>
+  );
+  const common = {
+    className: `vx-asset-row${active ? ' vx-active' : ''}${inList ? ' vx-in-list' : ''}`,
+    title: t('explorer.row.tooltip', { symbol: asset.symbol, name: asset.name }),
+    draggable: true,
+    onDragStart: (e: DragEvent) => startAssetDrag(e, asset),
+    onContextMenu: (e: MouseEvent) => onMenu(e, asset),
+    'data-symbol': asset.symbol,
+  };
+  if (role === 'option') {
+    // A search result: chosen with the mouse or from the search box's keyboard path.
+    return (
+      <li {...common} id={id} role="option" aria-selected={!!active} onClick={() => openAsset(asset)}>
+        {body}
+      </li>
+    );
+  }
+  return (
+    <li>
+      <button type="button" {...common} onClick={() => openAsset(asset)}>
+        {body}
+      </button>
+    </li>
+  );
+}
