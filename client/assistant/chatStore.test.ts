@@ -719,6 +719,7 @@ describe('memory view state', () => {
     ['opening the history', (t: ReturnType<typeof setup>) => t.s().toggleHistory(), false],
     ['closing the active tab', (t: ReturnType<typeof setup>) => t.s().closeTab(t.s().activeTabId), false],
     ['closing another tab', (t: ReturnType<typeof setup>, other: string) => t.s().closeTab(other), true],
+    ['going back to the conversation', (t: ReturnType<typeof setup>) => t.s().showConversation(), false],
   ])('after %s the memory view is open: %s', async (_n, act, stays) => {
     const t = setup();
     t.routes['GET /conversations/c1'] = () => ({ messages: [] });

@@ -44,6 +44,7 @@ export function installAssistantShortcuts(target: Pick<Window, 'addEventListener
     focusSearch: () => sendAppEvent('veko:focus-search'),
     expandChat,
     newChatTab: () => chatStore.getState().newTab(),
+    showConversation: () => chatStore.getState().showConversation(),
     focusChat: (newTab) => setTimeout(() => sendAppEvent('veko:focus-chat', { newTab }), FOCUS_CHAT_DELAY_MS),
   };
   const onKey = (e: KeyboardEvent) => {

@@ -22,6 +22,7 @@ function targets(over: { sheetOpen?: boolean; paletteOpen?: boolean; isMac?: boo
     focusSearch: rec('focusSearch'),
     expandChat: rec('expandChat'),
     newChatTab: rec('newTab'),
+    showConversation: rec('showConversation'),
     focusChat: (n) => calls.push(`focusChat:${n}`),
   };
   return { t, calls };
@@ -47,7 +48,7 @@ describe('global keys', () => {
     ['Escape closes the sheet first', key('Escape'), { sheetOpen: true, paletteOpen: true }, ['sheet.close']],
     ['Escape closes only the palette', key('Escape'), { paletteOpen: true }, ['palette.close']],
     ['Escape stops the stream', key('Escape'), {}, ['stop']],
-    ['Ctrl+I', key('i', { ctrlKey: true }), {}, ['expandChat', 'focusChat:false']],
+    ['Ctrl+I', key('i', { ctrlKey: true }), {}, ['expandChat', 'showConversation', 'focusChat:false']],
     ['Ctrl+Shift+I', key('I', { ctrlKey: true, shiftKey: true }), {}, ['expandChat', 'newTab', 'focusChat:true']],
     ['plain letters pass', key('k'), {}, []],
   ] as const)('%s', (_n, e, over, want) => {

@@ -159,6 +159,8 @@ export interface ShortcutTargets {
   focusSearch(): void;
   expandChat(): void;
   newChatTab(): void;
+  /** Leaves the history list or the memory view for the conversation and its composer. */
+  showConversation(): void;
   focusChat(newTab: boolean): void;
 }
 
@@ -190,6 +192,7 @@ export function runAssistantShortcut(e: Keys, t: ShortcutTargets): boolean {
   if (mod && key === 'i') {
     t.expandChat();
     if (e.shiftKey) t.newChatTab();
+    else t.showConversation();
     t.focusChat(e.shiftKey);
     return true;
   }

@@ -38,6 +38,7 @@ export type ConversationsSlice = Pick<
   | 'toggleHistory'
   | 'openMemory'
   | 'closeMemory'
+  | 'showConversation'
   | 'resetForLogout'
 >;
 
@@ -126,6 +127,9 @@ export function createConversationsSlice(kit: ChatKit): ConversationsSlice {
     },
     closeMemory() {
       set({ memoryOpen: false, memoryRequest: null });
+    },
+    showConversation() {
+      set(CONVERSATION_VIEW);
     },
 
     resetForLogout() {

@@ -91,6 +91,8 @@ export interface ChatState {
   toggleHistory(): void;
   openMemory(request?: ForgetRequest): void;
   closeMemory(): void;
+  /** Shows the conversation instead of the history list or the memory view. */
+  showConversation(): void;
 
   /** The signed-in user is known: stored tabs of another account are set aside. */
   adoptUser(userId: string | null): void;

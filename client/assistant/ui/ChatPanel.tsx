@@ -10,6 +10,7 @@ import type { ConversationSummary } from '../types';
 import { Composer } from './Composer';
 import { useTranslate } from '../../core/i18n/useLanguage';
 import { HideIcon, HistoryIcon, MemoryIcon, PlusIcon, TrashIcon } from './icons';
+import { inAppDragActive, watchInAppDrags } from './inAppDrag';
 import { MemoryView } from './MemoryView';
 import { MessageList, SuggestionChips } from './Messages';
 
@@ -140,11 +141,17 @@ function HistoryList() {
 
 type DropKind = 'files' | 'asset' | null;
 
-function dropKindOf(e: DragEvent): DropKind {
-  const types = Array.from(e.dataTransfer?.types ?? []);
-  if (types.includes(ASSET_DRAG_TYPE) || types.includes(FOLDER_DRAG_TYPE)) return 'asset';
+if (typeof document !== 'undefined') watchInAppDrags(document);
+
+/** Files come from outside; assets and folders only from a drag that started in this page. */
+function dropKind(types: readonly string[], inApp: boolean): DropKind {
+  if (inApp && (types.includes(ASSET_DRAG_TYPE) || types.includes(FOLDER_DRAG_TYPE))) return 'asset';
   if (types.includes('Files')) return 'files';
   return null;
+}
+
+function dropKindOf(e: DragEvent): DropKind {
+  return dropKind(Array.from(e.dataTransfer?.types ?? []), inAppDragActive());
 }
 
 const forgetMemoryRequest = () => chatStore.setState({ memoryRequest: null });

@@ -1,6 +1,7 @@
 // End-to-end checks of the analyst conversation in Chromium (web mode) against the stand-in
 // backend: a question with two context assets, stopping with Escape, a failed stream with
-// Retry, an attached file, and tabs that survive a reload. Run: node browser-tests/chat/chat.e2e.mjs
+// Retry, an attached file, the chat keys from History and Memory, deep research in the same
+// conversation, and tabs that survive a reload. Run: node browser-tests/chat/chat.e2e.mjs
 // Uses VEKO_CLIENT_DIST when set (the build output), otherwise builds into a temporary folder.
 // Needs ${VEKO_BUILD_DIR}/devserver/veko-devserver; skipped without it.
 import { join } from 'node:path';
@@ -40,15 +41,36 @@ async function open(page, origin) {
   await page.waitForSelector('[data-testid="chat-panel"]', { timeout: 15000 });
 }
 
-async function dropAsset(page, asset) {
-  await page.evaluate((a) => {
-    const panel = document.querySelector('[data-testid="chat-panel"]');
-    const dt = new DataTransfer();
-    dt.setData('application/veko-asset', JSON.stringify(a));
-    for (const type of ['dragenter', 'dragover', 'drop']) {
-      panel.dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true }));
-    }
-  }, asset);
+/**
+ * Drops an asset on the chat column. `fromPage` starts the drag at an element of the page, as
+ * a watchlist row does; otherwise the data arrives as from another window. Returns the drop
+ * overlay's text seen while dragging.
+ */
+async function dropAsset(page, asset, { fromPage = true } = {}) {
+  return page.evaluate(
+    ([a, inApp]) => {
+      const panel = document.querySelector('[data-testid="chat-panel"]');
+      const dt = new DataTransfer();
+      dt.setData('application/veko-asset', JSON.stringify(a));
+      const fire = (el, type) => el.dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true }));
+      const row = document.createElement('div');
+      row.draggable = true;
+      document.body.append(row);
+      if (inApp) fire(row, 'dragstart');
+      fire(panel, 'dragenter');
+      fire(panel, 'dragover');
+      return new Promise((done) =>
+        requestAnimationFrame(() => {
+          const overlay = document.querySelector('.vc-drop')?.textContent ?? null;
+          fire(panel, 'drop');
+          if (inApp) fire(row, 'dragend');
+          row.remove();
+          done(overlay);
+        }),
+      );
+    },
+    [asset, fromPage],
+  );
 }
 
 async function ask(page, text) {
@@ -62,7 +84,9 @@ const streamBodies = (requests) => requests.filter((r) => r.path === '/chat/stre
 
 const scenarios = {
   async 'a question with two context assets shows tool chips, a table, sources and suggestions'({ page, requests }) {
-    await dropAsset(page, { symbol: 'NVDA', type: 'STOCK', name: 'NVIDIA' });
+    // Asset data dragged in from another window is not taken.
+    assert.equal(await dropAsset(page, { symbol: 'EVIL', type: 'STOCK', name: 'Evil' }, { fromPage: false }), null);
+    assert.equal(await dropAsset(page, { symbol: 'NVDA', type: 'STOCK', name: 'NVIDIA' }), 'Drop asset to add context');
     await dropAsset(page, { symbol: 'AMD', type: 'STOCK', name: 'AMD' });
     const chips = await page.locator('.vc-context-chip').allInnerTexts();
     assert.deepEqual(chips.map((t) => t.replace('✕', '').trim()), ['NVDA', 'AMD']);
@@ -179,6 +203,53 @@ const scenarios = {
     assert.match(await answer.getByRole('button', { name: 'Good response' }).getAttribute('class'), /vc-action-dim/);
   },
 
+  async 'Ctrl+I and Ctrl+Shift+I from History or Memory return to the conversation with the composer focused'({ page }) {
+    const composerFocused = () =>
+      page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Message', null, { timeout: 3000 });
+    await page.getByRole('button', { name: 'Conversation history' }).click();
+    await page.getByTestId('history').waitFor();
+    await page.keyboard.press('Control+i');
+    await composerFocused();
+    assert.equal(await page.getByTestId('history').count(), 0);
+    await page.getByTestId('open-memory').click();
+    await page.getByRole('button', { name: 'Conversation history' }).waitFor();
+    await page.waitForFunction(() => !document.querySelector('textarea[aria-label="Message"]'));
+    await page.keyboard.press('Control+Shift+I');
+    await composerFocused();
+    assert.equal(await page.locator('[data-testid="chat-tab"]').count(), 2, 'a new tab was opened');
+  },
+
+  async 'deep research continues the conversation, and History lists it once with both turns'({ page, requests, backend, guest }) {
+    await ask(page, 'Price of AAPL?');
+    await page.waitForSelector('[data-testid="assistant-message"][data-streaming="false"] .vc-markdown', { timeout: 30000 });
+    await page.getByRole('button', { name: /^Web\/X search OFF/ }).click();
+    await ask(page, 'Deep dive on AAPL');
+    await page.waitForFunction(
+      () => {
+        const answers = document.querySelectorAll('[data-testid="assistant-message"]');
+        return answers.length === 2 && answers[1].dataset.streaming === 'false' && answers[1].querySelector('.vc-markdown');
+      },
+      null,
+      { timeout: 90000 },
+    );
+    const [chat] = streamBodies(requests);
+    const [research] = requests.filter((r) => r.path === '/chat/deep-research').map((r) => JSON.parse(r.body));
+    assert.ok(chat.conversationId);
+    assert.equal(research.conversationId, chat.conversationId, 'the research turn joins the conversation');
+    await page.getByRole('button', { name: 'Conversation history' }).click();
+    const entries = page.locator('.vc-history-entry');
+    await entries.first().waitFor({ timeout: 5000 });
+    assert.equal(await entries.count(), 1, 'one conversation, no empty one beside it');
+    assert.doesNotMatch(await entries.first().innerText(), /New conversation/);
+    const detail = await (
+      await fetch(`${backend}/conversations/${chat.conversationId}`, { headers: { authorization: `Bearer ${guest.accessToken}` } })
+    ).json();
+    assert.deepEqual(
+      detail.messages.filter((m) => m.role === 'USER').map((m) => m.content),
+      ['Price of AAPL?', 'Deep dive on AAPL'],
+    );
+  },
+
   async 'tabs and their answers come back after a reload'({ page, origin }) {
     await ask(page, 'Price of AAPL?');
     await page.waitForSelector('[data-testid="assistant-message"][data-streaming="false"] .vc-markdown', { timeout: 30000 });
@@ -216,7 +287,7 @@ await runChecks(cleanups, async (check) => {
       const signedIn = await signedInPage(context, backend);
       page = signedIn.page;
       await open(page, origin);
-      await run({ page, requests: signedIn.requests, backend, origin });
+      await run({ page, requests: signedIn.requests, backend, origin, guest: signedIn.guest });
       assert.deepEqual(signedIn.errors, [], 'no page errors');
     });
     if (!ok && process.env.VEKO_E2E_SHOTS && page) await page.screenshot({ path: join(process.env.VEKO_E2E_SHOTS, `chat-${++shots}.png`) });
