@@ -170,23 +170,41 @@ const ICON_PATHS: Record<string, string> = {
   assetTab: 'M1 12l4-4 3 3 6-7',
 };
 
-/** Header of every tab: icon, label and a close button that does not activate the tab. */
+/**
+ * Header of every tab: icon, label and a close control that does not activate the tab. The tab
+ * itself is the one focusable control (a focusable button inside it would nest controls): the
+ * close control takes the pointer, Delete on the focused tab (or Mod+W) closes it from the keys.
+ */
 function TabHeader(props: IDockviewPanelHeaderProps) {
   const tabComponent = props.api.tabComponent ?? '';
+  const header = useRef<HTMLDivElement>(null);
+  const { api } = props;
+  useEffect(() => {
+    const tab = header.current?.closest('[role="tab"]');
+    if (!tab) return;
+    const onKey = (e: Event) => {
+      if ((e as KeyboardEvent).key !== 'Delete') return;
+      e.preventDefault();
+      api.close();
+    };
+    tab.addEventListener('keydown', onKey);
+    tab.setAttribute('aria-keyshortcuts', 'Delete');
+    return () => tab.removeEventListener('keydown', onKey);
+  }, [api]);
   return (
-    <div className="vk-tab" data-tab-id={props.api.id}>
+    <div className="vk-tab" data-tab-id={props.api.id} ref={header}>
       <svg className="vk-tab-icon" viewBox="0 0 16 16" aria-hidden="true">
         <path d={ICON_PATHS[tabComponent] ?? ICON_PATHS.assetTab} />
       </svg>
       <span className="vk-tab-label">{headerLabel(tabComponent, props.api.title)}</span>
       {tabComponent === 'botPortfolioTab' ? <span className="vk-tab-dot" aria-hidden="true" /> : null}
-      <button
-        type="button"
+      <span
+        role="button"
         className="vk-tab-close"
         aria-label="Close tab"
         title="Close tab"
         draggable={false}
-        // The tab activates (or starts a drag) on press; a press on its close button must do neither.
+        // The tab activates (or starts a drag) on press; a press on its close control must do neither.
         onPointerDown={(e) => e.stopPropagation()}
         onMouseDown={(e) => e.stopPropagation()}
         onClick={(e) => {
@@ -197,7 +215,7 @@ function TabHeader(props: IDockviewPanelHeaderProps) {
         <svg viewBox="0 0 16 16" aria-hidden="true">
           <path d="M4 4l8 8M12 4l-8 8" />
         </svg>
-      </button>
+      </span>
     </div>
   );
 }

@@ -138,19 +138,25 @@ const scenarios = {
     );
   },
 
-  async 'the close button closes a tab without activating it, and an empty area shows its placeholder'(page) {
+  async 'the close control closes a tab without activating it, Delete closes the focused tab, and an empty area shows its placeholder'(page) {
     await page.evaluate(() => {
       const s = window.layout.getState();
+      s.openSettingsTab();
       s.openStatusTab();
       s.openAssetTab({ symbol: 'AAPL', type: 'STOCK', name: 'Apple' });
       s.openDashboardTab();
     });
     await page.evaluate(() => window.events.splice(0));
     await page.locator('[data-tab-id="STOCK-AAPL"]').hover();
-    await page.locator('[data-tab-id="STOCK-AAPL"] .vk-tab-close').click();
-    assert.deepEqual(await tabIds(page), ['dashboard', 'status']);
+    await page.locator('[data-tab-id="STOCK-AAPL"]').getByRole('button', { name: 'Close tab' }).click();
+    assert.deepEqual(await tabIds(page), ['dashboard', 'settings', 'status']);
     assert.equal(await activeTab(page), 'dashboard');
     assert.deepEqual(await page.evaluate(() => window.events), []);
+    // The tab is the one focusable control in its header; from the keys, Delete closes it.
+    assert.equal(await page.locator('[data-tab-id="settings"] button, [data-tab-id="settings"] [tabindex]').count(), 0);
+    await page.locator('[role="tab"]:has([data-tab-id="settings"])').focus();
+    await page.keyboard.press('Delete');
+    assert.deepEqual(await tabIds(page), ['dashboard', 'status']);
     await page.keyboard.press('Control+w');
     await page.keyboard.press('Control+w');
     await page.getByText('Select an asset to open').waitFor();

@@ -51,9 +51,9 @@ describe('every gate state shows something to act on', () => {
     ['creating an account', { isInitialized: true, isAuthenticated: false, signInMode: 'register' }, 'sign-in', 'Create account with email'],
     ['first-run decision pending', { ...signedIn, firstRun: 'pending' }, 'connecting', 'Try again'],
     ['a guest', { ...signedIn, isGuest: true, firstRun: 'pending' }, 'main-shell', 'Sign Up'],
-    ['a returning user', { ...signedIn, firstRun: 'no' }, 'main-shell', 'Open keyboard shortcuts'],
+    ['a returning user', { ...signedIn, firstRun: 'no' }, 'main-shell', 'Press Ctrl+? for shortcuts'],
     // No feature supplies the desk picker yet: the main shell, with the step still to do.
-    ['a first-run account', { ...signedIn, firstRun: 'yes', templateStepDone: false }, 'main-shell', 'Open keyboard shortcuts'],
+    ['a first-run account', { ...signedIn, firstRun: 'yes', templateStepDone: false }, 'main-shell', 'Press Ctrl+? for shortcuts'],
   ])('%s', async (_name, state, screen, action) => {
     BootStore.setState({ isInitialized: false, isAuthenticated: false, isGuest: false, signInMode: null, firstRun: 'pending', templateStepDone: false, ...state });
     act(() => root.render(<AppRoot />));
