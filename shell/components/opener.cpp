@@ -15,9 +15,11 @@ void OpenerComponent::invoke(Invocation inv) {
     return inv.respond(CommandResult::failure("opener.open_url: missing url"));
   if (args.contains("with") && !args["with"].is_null())
     return inv.respond(CommandResult::failure("opener.open_url: choosing the program is not supported"));
-  std::string url = args["url"].get<std::string>();
+  // The scope judges the very form that is handed to the system.
   std::string error;
-  if (!opener_allows(url, &error)) return inv.respond(CommandResult::failure(error));
+  std::optional<std::string> normalized = normalize_link(args["url"].get<std::string>(), &error);
+  if (!normalized || !opener_allows(*normalized, &error)) return inv.respond(CommandResult::failure(error));
+  std::string url = std::move(*normalized);
 
   worker_.post([this, url = std::move(url), respond = std::move(inv.respond)] {
     std::string err;

@@ -200,4 +200,48 @@ bool opener_allows(std::string_view url, std::string* error) {
   return true;
 }
 
+std::optional<std::string> normalize_link(std::string_view url, std::string* error) {
+  auto is_space_or_control = [](unsigned char c) { return c <= 0x20; };
+  while (!url.empty() && is_space_or_control(url.front())) url.remove_prefix(1);
+  while (!url.empty() && is_space_or_control(url.back())) url.remove_suffix(1);
+  std::string text;
+  for (char c : url)
+    if (c != '\t' && c != '\n' && c != '\r') text.push_back(c);
+
+  size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || !is_alpha(text[0])) {
+    if (error) *error = "the opener refuses this address: it has no scheme";
+    return std::nullopt;
+  }
+  std::string out;
+  for (size_t i = 0; i < colon; ++i) out.push_back(lower(text[i]));
+  out.push_back(':');
+  size_t rest = colon + 1;
+  if ((out == "http:" || out == "https:") && text.compare(rest, 2, "//") == 0) {
+    size_t end = text.find_first_of("/?#", rest + 2);
+    if (end == std::string::npos) end = text.size();
+    for (size_t i = rest; i < end; ++i) {
+      auto c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x80) {
+        if (error) *error = "the opener refuses this " + out + " address: its host is not in ASCII form";
+        return std::nullopt;
+      }
+    }
+    out.append(text, rest, end - rest);
+    rest = end;
+  }
+  static constexpr char hex[] = "0123456789ABCDEF";
+  for (size_t i = rest; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c >= 0x7f || c == ' ' || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}') {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 0xf]);
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
 }  // namespace veko::shell

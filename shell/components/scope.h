@@ -61,4 +61,11 @@ class HttpScope {
 // Only mailto:, tel:, http: and https: may be opened; http(s) must also be well-formed.
 bool opener_allows(std::string_view url, std::string* error = nullptr);
 
+// The address in the form that is judged and handed to the system: surrounding spaces and
+// controls and any tab or newline dropped (as browsers do), the scheme in lower case, and
+// non-ASCII bytes, spaces, controls and " < > ` { } percent-encoded after the host. A host
+// must already be ASCII (the interface sends its ASCII form). nullopt when it has no scheme
+// or its host is not ASCII.
+std::optional<std::string> normalize_link(std::string_view url, std::string* error = nullptr);
+
 }  // namespace veko::shell

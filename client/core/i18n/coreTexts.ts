@@ -13,6 +13,9 @@ const en = {
   announcement: {
     dismiss: 'Dismiss',
   },
+  link: {
+    refused: "This link can't be opened.",
+  },
 };
 
 export const coreTexts: BilingualTexts<typeof en> = {
@@ -29,6 +32,9 @@ export const coreTexts: BilingualTexts<typeof en> = {
     },
     announcement: {
       dismiss: 'Cerrar',
+    },
+    link: {
+      refused: 'No se puede abrir este enlace.',
     },
   },
 };

@@ -267,26 +267,53 @@ describe('key-value store wrapper', () => {
 
 describe('link opener and app version', () => {
   const win = { open: vi.fn() };
-  beforeEach(() => win.open.mockReset());
+  const toasts: unknown[] = [];
+  const onToast = (e: Event) => toasts.push((e as CustomEvent).detail);
+  beforeEach(() => {
+    win.open.mockReset();
+    toasts.length = 0;
+    // Toasts travel as window events; a bare event target stands in for the window.
+    const target = new EventTarget();
+    target.addEventListener('veko:toast', onToast);
+    vi.stubGlobal('window', target);
+  });
+  afterEach(() => vi.unstubAllGlobals());
 
   it.each([
-    ['tel: through the shell', 'tel:+34911', true, false],
-    ['file: refused before any command', 'file:///etc/passwd', false, false],
-    ['javascript: refused', 'javascript:alert(1)', false, false],
-  ])('%s', async (_n, url, ok, fellBack) => {
+    ['tel: through the shell', 'tel:+34911', 'tel:+34911'],
+    ['non-ASCII path, percent-encoded', 'https://es.wikipedia.org/wiki/España', 'https://es.wikipedia.org/wiki/Espa%C3%B1a'],
+    ['spaces in the path', 'https://example.com/a b?q=c d', 'https://example.com/a%20b?q=c%20d'],
+    ['non-ASCII host, in its ASCII form', 'https://bücher.example/', 'https://xn--bcher-kva.example/'],
+    ['upper-case scheme', 'HTTPS://Example.COM', 'https://example.com/'],
+  ])('opens %s', async (_n, url, sentUrl) => {
     const sent = fakeBridge({ 'plugin:opener|open_url': () => null });
-    await expect(openExternal(url, win)).resolves.toBe(ok);
-    expect(sent.length).toBe(ok ? 1 : 0);
-    expect(win.open.mock.calls.length > 0).toBe(fellBack);
+    await expect(openExternal(url, win)).resolves.toBe(true);
+    expect(sent).toEqual([{ cmd: 'plugin:opener|open_url', args: { url: sentUrl } }]);
+    expect(toasts).toEqual([]);
   });
 
-  it('opens a new window only when there is no shell, not after a refusal', async () => {
-    fakeBridge({ 'plugin:opener|open_url': () => Promise.reject('not allowed') });
+  it.each([
+    ['file:', 'file:///etc/passwd'],
+    ['javascript:', 'javascript:alert(1)'],
+    ['an address that does not parse', 'http://exa mple.com/'],
+    ['a relative address', '/settings'],
+  ])('refuses %s before any command and says so', async (_n, url) => {
+    const sent = fakeBridge({ 'plugin:opener|open_url': () => null });
+    await expect(openExternal(url, win)).resolves.toBe(false);
+    expect(sent).toEqual([]);
+    expect(win.open).not.toHaveBeenCalled();
+    expect(toasts).toEqual([{ kind: 'error', message: "This link can't be opened." }]);
+  });
+
+  it('tells the user when the shell refuses, and opens a new window only when there is no shell', async () => {
+    fakeBridge({ 'plugin:opener|open_url': () => Promise.reject('the opener refuses this https: address') });
     await expect(openExternal('https://x.test/', win)).resolves.toBe(false);
     expect(win.open).not.toHaveBeenCalled();
+    expect(toasts).toHaveLength(1);
     setBridgeForTests(null);
-    await expect(openExternal('https://x.test/', win)).resolves.toBe(true);
-    expect(win.open).toHaveBeenCalledWith('https://x.test/', '_blank', 'noopener,noreferrer');
+    await expect(openExternal('https://x.test/ñ', win)).resolves.toBe(true);
+    expect(win.open).toHaveBeenCalledWith('https://x.test/%C3%B1', '_blank', 'noopener,noreferrer');
+    expect(toasts).toHaveLength(1);
   });
 
   it('reads the version, "0.0.0" when the command fails', async () => {

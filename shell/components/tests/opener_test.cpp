@@ -28,9 +28,12 @@ TEST(Opener, LaunchesOnlyAddressesInScope) {
   EXPECT_FALSE(call(opener, "open_url", {{"url", "javascript:alert(1)"}}).ok);
   EXPECT_FALSE(call(opener, "open_url", {{"url", "https://example.com"}, {"with", "/bin/sh"}}).ok);
   EXPECT_FALSE(call(opener, "open_url", json::object()).ok);
+  EXPECT_TRUE(call(opener, "open_url", {{"url", "https://es.wikipedia.org/wiki/España"}}).ok);
 
   std::lock_guard lock(mu);
-  EXPECT_EQ(launched, (std::vector<std::string>{"tel:+34911222333", "https://example.com/a"}));
+  EXPECT_EQ(launched, (std::vector<std::string>{"tel:+34911222333", "https://example.com/a",
+                                                "https://es.wikipedia.org/wiki/Espa%C3%B1a"}))
+      << "the system gets the form the scope judged";
 }
 
 TEST(Opener, ReportsLauncherFailureAndUnsupportedReveal) {

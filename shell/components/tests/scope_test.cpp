@@ -141,6 +141,34 @@ TEST(OpenerScope, AllowsOnlyTheFourSchemes) {
   for (const auto& c : cases) EXPECT_EQ(opener_allows(c.url), c.allowed) << c.url;
 }
 
+// What a link opens as: the normalised form, judged by the same scope.
+TEST(OpenerScope, JudgesTheNormalisedLink) {
+  struct Case {
+    const char* url;
+    const char* normalized;  // nullptr: refused
+  } cases[] = {
+      {"https://es.wikipedia.org/wiki/España", "https://es.wikipedia.org/wiki/Espa%C3%B1a"},
+      {"https://example.com/a b?q=\"x\"#f g", "https://example.com/a%20b?q=%22x%22#f%20g"},
+      {"  HTTPS://example.com/<x>\n ", "https://example.com/%3Cx%3E"},
+      {"https://example.com/Espa%C3%B1a", "https://example.com/Espa%C3%B1a"},
+      {"mailto:José <jose@example.es>", "mailto:Jos%C3%A9%20%3Cjose@example.es%3E"},
+      {"tel:+34 911 222 333", "tel:+34%20911%20222%20333"},
+      {"java\nscript:alert(1)", nullptr},
+      {"file:///tmp/a b", nullptr},
+      {"https://bücher.example/", nullptr},
+      {"https://exa mple.com/", nullptr},
+      {"https://example.com\\@evil.test/", nullptr},
+      {"/relative", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto n = normalize_link(c.url);
+    bool allowed = n && opener_allows(*n);
+    EXPECT_EQ(allowed, c.normalized != nullptr) << c.url << " -> " << n.value_or("(none)");
+    if (c.normalized && n) EXPECT_EQ(*n, c.normalized) << c.url;
+  }
+}
+
 TEST(OpenerScope, RefusalNamesTheScheme) {
   std::string error;
   EXPECT_FALSE(opener_allows("file:///etc/passwd", &error));
