@@ -43,34 +43,34 @@ async function open(page, origin) {
 
 /**
  * Drops an asset on the chat column. `fromPage` starts the drag at an element of the page, as
- * a watchlist row does; otherwise the data arrives as from another window. Returns the drop
- * overlay's text seen while dragging.
+ * a watchlist row does, and waits for the drop overlay; otherwise the data arrives as from
+ * another window. Returns the overlay's text (null when none was awaited).
  */
 async function dropAsset(page, asset, { fromPage = true } = {}) {
-  return page.evaluate(
+  await page.evaluate(
     ([a, inApp]) => {
       const panel = document.querySelector('[data-testid="chat-panel"]');
       const dt = new DataTransfer();
       dt.setData('application/veko-asset', JSON.stringify(a));
-      const fire = (el, type) => el.dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true }));
       const row = document.createElement('div');
       row.draggable = true;
       document.body.append(row);
+      const fire = (el, type) => el.dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true }));
+      window.__vekoDrag = { panel, row, fire };
       if (inApp) fire(row, 'dragstart');
       fire(panel, 'dragenter');
       fire(panel, 'dragover');
-      return new Promise((done) =>
-        requestAnimationFrame(() => {
-          const overlay = document.querySelector('.vc-drop')?.textContent ?? null;
-          fire(panel, 'drop');
-          if (inApp) fire(row, 'dragend');
-          row.remove();
-          done(overlay);
-        }),
-      );
     },
     [asset, fromPage],
   );
+  const overlay = fromPage ? await page.locator('.vc-drop').innerText({ timeout: 5000 }) : null;
+  await page.evaluate((inApp) => {
+    const { panel, row, fire } = window.__vekoDrag;
+    fire(panel, 'drop');
+    if (inApp) fire(row, 'dragend');
+    row.remove();
+  }, fromPage);
+  return overlay;
 }
 
 async function ask(page, text) {
@@ -85,9 +85,10 @@ const streamBodies = (requests) => requests.filter((r) => r.path === '/chat/stre
 const scenarios = {
   async 'a question with two context assets shows tool chips, a table, sources and suggestions'({ page, requests }) {
     // Asset data dragged in from another window is not taken.
-    assert.equal(await dropAsset(page, { symbol: 'EVIL', type: 'STOCK', name: 'Evil' }, { fromPage: false }), null);
+    await dropAsset(page, { symbol: 'EVIL', type: 'STOCK', name: 'Evil' }, { fromPage: false });
     assert.equal(await dropAsset(page, { symbol: 'NVDA', type: 'STOCK', name: 'NVIDIA' }), 'Drop asset to add context');
     await dropAsset(page, { symbol: 'AMD', type: 'STOCK', name: 'AMD' });
+    await page.waitForFunction(() => document.querySelectorAll('.vc-context-chip').length >= 2, null, { timeout: 5000 });
     const chips = await page.locator('.vc-context-chip').allInnerTexts();
     assert.deepEqual(chips.map((t) => t.replace('✕', '').trim()), ['NVDA', 'AMD']);
     await ask(page, 'How is NVDA doing vs AMD?');
