@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -482,6 +483,27 @@ TEST_F(StoreTest, TheStoreMovesOutOfTheWebProfileAndNoNameReachesIt) {
   call(*store, "clear", {{"rid", engine.value}});
   ASSERT_TRUE(call(*store, "save", {{"rid", engine.value}}).ok);
   EXPECT_EQ(read_text(profile / "hsts-storage.sqlite"), "engine data");
+}
+
+// Against a real keyring on a private session bus (secret_service_check.sh sets it up).
+TEST(RealSecretService, LockedIsBusyAndAnExistingKeyIsNeverReplaced) {
+  if (!std::getenv("VEKO_REAL_SECRET_SERVICE")) GTEST_SKIP() << "needs the throwaway keyring of secret_service_check.sh";
+  auto service = platform::make_secret_service("com.veko.terminal.check");
+  EXPECT_EQ(service->lookup(false).outcome, SecretOutcome::missing);
+  auto stored = service->store(key_filled_with(1));
+  ASSERT_EQ(stored.outcome, SecretOutcome::found) << stored.detail;
+  EXPECT_EQ(service->lookup(false).key, key_filled_with(1));
+  EXPECT_EQ(service->store(key_filled_with(2)).key, key_filled_with(1)) << "the saved key was replaced";
+
+  ASSERT_EQ(std::system("gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
+                        "--method org.freedesktop.Secret.Service.Lock "
+                        "\"[objectpath '/org/freedesktop/secrets/collection/login']\" >/dev/null"),
+            0);
+  auto locked = service->lookup(false);
+  EXPECT_EQ(locked.outcome, SecretOutcome::busy) << "a locked keyring must not read as missing: " << locked.detail;
+  EXPECT_EQ(service->store(key_filled_with(3)).outcome, SecretOutcome::busy);
+  // Without a display the unlock prompt cannot appear: still busy, never missing.
+  EXPECT_EQ(service->lookup(true).outcome, SecretOutcome::busy);
 }
 
 }  // namespace
