@@ -16,6 +16,10 @@ const CORPUS: Record<string, string> = {
   'table after a paragraph': 'Intro\n\n| A | B |\n|---|--:|\n| 1 | 2 |\n| 3 | 4 |\n\nafter\n',
   'mixed blocks': '# H #\n\npara with `code` and **bold**  \nhard break\n\n1) one\n2) two\n\n---\n\n> q\n> > nested\n\n<div>\nraw html\n</div>\n\n* star\n+ plus\n',
   'line feeds with carriage returns': 'One\r\n\r\n1. a\r\n\r\n2. b\r\n',
+  'table whose delimiter row comes later': 'Name | Price\n--- | ---:\nAAPL | 190\n\nDone\n',
+  'nested list with code and a loose inner list': '- item\n\n  ```js\n  x()\n  ```\n\n  1. inner\n\n  2. inner two\n- last\n',
+  'comment block and indented code': 'Para\n\n<!-- note\n\nstill comment -->\n\n    code line\n\n    more code\n\nText\n',
+  'definition with its title on the next line': '[x] and [y]\n\n[x]: https://example.com/x\n  "Title"\n[y]: <https://example.com/y>\n',
 };
 
 function streamed(doc: string, cuts: number[]): string {
