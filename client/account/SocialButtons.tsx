@@ -15,12 +15,12 @@ export function SocialButtons({ intent, compact = false, flows = SocialFlows }: 
   return (
     <div className={`veko-auth__social${compact ? ' veko-auth__social--compact' : ''}`}>
       {flags.isAndroid ? null : (
-        <button type="button" className="veko-auth__social-btn" disabled={disabled} aria-label={apple} onClick={() => void flows.signInWithApple()}>
+        <button type="button" className="veko-auth__social-btn" disabled={disabled} aria-label={compact ? apple : undefined} onClick={() => void flows.signInWithApple()}>
           {running === 'apple' ? <Spinner /> : <span aria-hidden="true"></span>}
           {compact ? null : <span>{running === 'apple' ? t('auth.social.connecting') : apple}</span>}
         </button>
       )}
-      <button type="button" className="veko-auth__social-btn" disabled={disabled} aria-label={google} onClick={() => void flows.signInWithGoogle()}>
+      <button type="button" className="veko-auth__social-btn" disabled={disabled} aria-label={compact ? google : undefined} onClick={() => void flows.signInWithGoogle()}>
         {running === 'google' ? <Spinner /> : <span aria-hidden="true">G</span>}
         {compact ? null : <span>{google}</span>}
       </button>

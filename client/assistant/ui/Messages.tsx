@@ -343,7 +343,7 @@ export function SuggestionChips({ suggestions, composerFocused }: { suggestions:
   return (
     <div className="vc-suggestions" data-testid="suggestions">
       {suggestions.map((s, i) => (
-        <button key={`${i}-${s}`} type="button" className="vc-suggestion" aria-label={`Ask: ${s}`} onClick={() => choose(s)}>
+        <button key={`${i}-${s}`} type="button" className="vc-suggestion" title={`Ask: ${s}`} onClick={() => choose(s)}>
           <span className="vc-suggestion-n">{i + 1}</span> {s}
         </button>
       ))}

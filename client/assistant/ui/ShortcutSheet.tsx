@@ -26,7 +26,8 @@ export function ShortcutSheet() {
           </button>
         </div>
         <input ref={input} className="vc-input" placeholder="Search shortcuts..." value={query} onChange={(e) => setQuery(e.target.value)} />
-        <div className="vc-sheet-body">
+        {/* Focusable so the list scrolls from the keyboard too. */}
+        <div className="vc-sheet-body" tabIndex={0}>
           {sections.length === 0 ? (
             <p className="vc-muted">{`No shortcuts match "${query}".`}</p>
           ) : (
