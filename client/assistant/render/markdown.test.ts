@@ -32,7 +32,7 @@ const ANSWER = [
 describe('Markdown', () => {
   it('renders the GitHub extensions', () => {
     const html = renderMarkdown(ANSWER);
-    expect(html).toContain('<div class="md-table"><table>');
+    expect(html).toContain('<div class="md-table" tabindex="0"><table>');
     expect(html).toContain('<td align="right">55</td>');
     expect(html).toContain('<del>old</del>');
     expect(html).toContain('<input checked="" disabled="" type="checkbox"> done item');

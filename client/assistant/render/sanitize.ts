@@ -52,6 +52,10 @@ function purifier(win?: Window): DOMPurify {
       else node.setAttribute('disabled', '');
     }
     if (node.nodeName === 'A' && node.hasAttribute('href')) node.setAttribute('rel', 'noopener noreferrer');
+    // Boxes that scroll sideways (wide tables, long code lines) must be reachable from the keys.
+    if ((node.nodeName === 'DIV' && node.classList.contains('md-table')) || (node.nodeName === 'PRE' && node.classList.contains('md-code'))) {
+      node.setAttribute('tabindex', '0');
+    }
     const src = blocked.get(node);
     if (src !== undefined) node.replaceWith(imageAsLink(node, src));
   });
