@@ -10,7 +10,8 @@ tree() { echo "$1"; for c in $(cat /proc/"$1"/task/*/children 2>/dev/null); do t
 
 measure() {
   local label=$1; shift
-  env "$@" "$app" &
+  # --automation: the empty-page switch is a test hook.
+  env "$@" "$app" --automation &
   local pid=$!
   sleep "$settle"
   local rss=0 pss=0 n=0 line

@@ -17,6 +17,11 @@ std::filesystem::path xdg_dir(const char* var, const char* fallback_below_home) 
   return std::filesystem::path(home) / fallback_below_home;
 }
 
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
 bool alpha(const std::string& s) {
   for (char c : s)
     if (!std::isalpha(static_cast<unsigned char>(c))) return false;
@@ -62,6 +67,7 @@ AppConfig build_config(bool automation) {
   c.api_origin = VEKO_API_ORIGIN;
   c.maker_domain = VEKO_MAKER_DOMAIN;
   c.dev_backend_ports = VEKO_DEV_BACKEND_PORTS;
+  c.frame_domains = VEKO_FRAME_DOMAINS;
 
   c.data_dir = xdg_dir("XDG_DATA_HOME", ".local/share") / c.identity.identifier;
   c.cache_dir = xdg_dir("XDG_CACHE_HOME", ".cache") / c.identity.identifier;
@@ -72,6 +78,13 @@ AppConfig build_config(bool automation) {
 
   c.devtools = VEKO_DEVTOOLS;
   c.automation = automation;
+  if (automation || VEKO_TEST_HOOKS) {
+    c.hooks.opener_log = env("VEKO_OPENER_LOG");
+    c.hooks.exit_after_load = !env("VEKO_EXIT_AFTER_LOAD").empty();
+    c.hooks.blank_page = !env("VEKO_BLANK_PAGE").empty();
+    c.hooks.exit_when_shown = env("VEKO_EXIT_WHEN_SHOWN");
+    if (c.hooks.blank_page) w.url = "about:blank";
+  }
   return c;
 }
 

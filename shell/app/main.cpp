@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,7 +54,16 @@ int main(int argc, char** argv) {
                                                 platform::make_secret_service(c.identity.identifier),
                                                 StoreOptions{.legacy_dir = c.data_dir});
       },
-      [](const AppConfig&, Services&) { return std::make_unique<OpenerComponent>(platform::open_uri); },
+      [](const AppConfig& c, Services&) {
+        if (c.hooks.opener_log.empty()) return std::make_unique<OpenerComponent>(platform::open_uri);
+        // Tests record the address instead of starting a real browser or mail client.
+        return std::make_unique<OpenerComponent>([log = c.hooks.opener_log](const std::string& uri, std::string* error) {
+          std::ofstream out(log, std::ios::app);
+          out << uri << '\n';
+          if (!out && error) *error = "cannot write the opener log";
+          return static_cast<bool>(out);
+        });
+      },
       [](const AppConfig& c, Services& s) {
         return std::make_unique<HttpComponent>(
             s.resources, HttpScope::from_config(c.api_origin, c.maker_domain, c.dev_backend_ports));

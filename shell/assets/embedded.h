@@ -28,6 +28,8 @@ const PerfectTable& embedded_table();
 std::span<const std::string_view> injected_script_hashes();
 // The scripts themselves, in injection order.
 std::span<const std::string_view> injected_scripts();
+// The script of the shell's own world that alone reaches the shell (empty if not built in).
+std::string_view bridge_relay_script();
 // The security policy with host names from the build configuration.
 std::string_view configured_policy();
 // PNG of the 256 x 256 window icon (not compressed).

@@ -8,19 +8,39 @@
 //   new window.__VEKO__.Channel(onmessage?)      -> ordered stream; pass it as a command argument
 //                                                  (serialises to "__CHANNEL__:{id}")
 //
-// Only the top document gets the bridge; the token proves to the shell that a message came
-// from this script and not from a framed page.
+// The shell injects this only into top documents at the application's address. Messages go
+// through the relay in the shell's own script world (relay.js), which alone can reach the shell.
 (function () {
   'use strict';
   if (window !== window.top || Object.prototype.hasOwnProperty.call(window, '__VEKO__')) return;
-  const token = window.__VEKO_TOKEN__;
-  try {
-    delete window.__VEKO_TOKEN__;
-  } catch (_) {}
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const handler = handlers && handlers.veko;
-  if (!handler || typeof token !== 'string') return;
-  const post = handler.postMessage.bind(handler);
+  const listen = window.addEventListener.bind(window);
+  const dispatch = window.dispatchEvent.bind(window);
+  const Event = CustomEvent;
+  const pending = new Map();
+  let nextCall = 1;
+
+  // Resolves with the shell's reply text; rejects when the relay could not deliver it.
+  function post(body) {
+    return new Promise(function (resolve, reject) {
+      const id = nextCall++;
+      pending.set(id, { resolve: resolve, reject: reject });
+      dispatch(new Event('veko:call', { detail: JSON.stringify({ id: id, body: body }) }));
+    });
+  }
+
+  listen('veko:reply', function (e) {
+    let r;
+    try {
+      r = JSON.parse(e.detail);
+    } catch (_) {
+      return;
+    }
+    const call = r && pending.get(r.id);
+    if (!call) return;
+    pending.delete(r.id);
+    if (typeof r.reply === 'string') call.resolve(r.reply);
+    else call.reject(typeof r.error === 'string' ? r.error : 'unknown error');
+  });
 
   const callbacks = new Map();
   let nextId = 1;
@@ -97,7 +117,7 @@
     return new Promise(function (resolve, reject) {
       let body;
       try {
-        body = JSON.stringify({ t: token, cmd: String(cmd), args: args === undefined ? {} : args });
+        body = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
       } catch (e) {
         reject(text(e));
         return;
@@ -117,6 +137,16 @@
       });
     });
   }
+
+  listen('veko:deliver', function (e) {
+    let d;
+    try {
+      d = JSON.parse(e.detail);
+    } catch (_) {
+      return;
+    }
+    if (d && typeof d.id === 'number') deliver(d.id, d.payload);
+  });
 
   const api = Object.freeze({
     invoke: invoke,

@@ -1,34 +1,46 @@
-// The injected bridge script on its own, in a bare JavaScript context with a stand-in for
-// WebKit's message handler.
+// The injected bridge script and its relay on their own, in bare JavaScript contexts with a
+// stand-in for WebKit's message handler.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import vm from 'node:vm';
 
 const source = readFileSync(new URL('../bridge/bridge.js', import.meta.url), 'utf8');
+const relaySource = readFileSync(new URL('../bridge/relay.js', import.meta.url), 'utf8');
 
-function load({ framed = false, reply } = {}) {
+// The page's world and the shell's world: separate globals, one window to send events through.
+function load({ framed = false, origin = 'veko-app://localhost', reply } = {}) {
+  const target = new EventTarget();
+  const events = () => ({
+    addEventListener: target.addEventListener.bind(target),
+    dispatchEvent: target.dispatchEvent.bind(target),
+  });
   const posted = [];
-  const window = {
-    __VEKO_TOKEN__: 'secret-token',
+  const world = {
+    ...events(),
+    location: { origin },
     webkit: {
       messageHandlers: {
         veko: {
           postMessage(body) {
-            posted.push(JSON.parse(body));
-            return reply(JSON.parse(body));
+            const m = JSON.parse(body);
+            posted.push(m);
+            return reply(m.call);
           },
         },
       },
     },
   };
+  const window = events();
+  world.top = framed ? {} : world;
   window.top = framed ? {} : window;
-  const context = vm.createContext({ window, console, JSON, Promise, Map, Object, String });
-  vm.runInContext(source, context);
-  return { window, posted };
+  const globals = { console, JSON, Promise, Map, Object, String, CustomEvent };
+  vm.runInContext(relaySource, vm.createContext({ ...globals, window: world, location: world.location }));
+  vm.runInContext(source, vm.createContext({ ...globals, window }));
+  return { window, world, posted };
 }
 
-test('invoke sends the command with its token and settles with the shell answer', async () => {
+test('invoke goes through the relay with the sending document origin and settles with the shell answer', async () => {
   const { window, posted } = load({
     reply: (m) =>
       Promise.resolve(
@@ -42,10 +54,20 @@ test('invoke sends the command with its token and settles with the shell answer'
     assert.equal(e, 'command plugin:fs|read_file not allowed on window main');
     return true;
   });
-  assert.deepEqual(posted[0], { t: 'secret-token', cmd: 'plugin:app|version', args: {} });
-  assert.deepEqual(posted[1].args, { path: '/etc/passwd' });
-  // The token is not left where page scripts could read it.
-  assert.equal('__VEKO_TOKEN__' in window, false);
+  assert.deepEqual(posted[0], { origin: 'veko-app://localhost', top: true, call: { cmd: 'plugin:app|version', args: {} } });
+  assert.deepEqual(posted[1].call.args, { path: '/etc/passwd' });
+  // The page world never holds the handler itself.
+  assert.equal('webkit' in window, false);
+});
+
+test('concurrent calls each get their own answer, whatever order they come back in', async () => {
+  const gates = [];
+  const { window } = load({
+    reply: (m) => new Promise((resolve) => gates.push(() => resolve(JSON.stringify({ ok: true, value: m.args.n })))),
+  });
+  const calls = [1, 2, 3].map((n) => window.__VEKO__.invoke('plugin:app|name', { n }));
+  gates.reverse().forEach((open) => open());
+  assert.deepEqual(await Promise.all(calls), [1, 2, 3]);
 });
 
 test('invoke rejects with text when the channel itself fails or answers garbage', async () => {
@@ -56,6 +78,14 @@ test('invoke rejects with text when the channel itself fails or answers garbage'
   const cyclic = {};
   cyclic.self = cyclic;
   await assert.rejects(window.__VEKO__.invoke('plugin:app|name', cyclic), (e) => typeof e === 'string');
+});
+
+test('the shell delivers callbacks through the relay', () => {
+  const { window, world } = load({ reply: () => Promise.resolve('{}') });
+  const seen = [];
+  const id = window.__VEKO__.transformCallback((p) => seen.push(p));
+  world.__vekoDeliver(id, { event: 'veko-e2e', payload: [1, 'two'] });
+  assert.deepEqual(seen, [{ event: 'veko-e2e', payload: [1, 'two'] }]);
 });
 
 test('callbacks are called by id; once-callbacks only once', () => {
@@ -96,12 +126,10 @@ test('channels hand messages on in index order and close after the end', () => {
   }
 });
 
-test('framed documents and pages without the token get no bridge', () => {
-  assert.equal(load({ framed: true, reply: () => Promise.resolve('{}') }).window.__VEKO__, undefined);
-  const window = { webkit: { messageHandlers: { veko: { postMessage() {} } } } };
-  window.top = window;
-  vm.runInContext(source, vm.createContext({ window, console, JSON, Promise, Map, Object, String }));
+test('a framed document gets neither the bridge nor the relay', () => {
+  const { window, world } = load({ framed: true, reply: () => Promise.resolve('{}') });
   assert.equal(window.__VEKO__, undefined);
+  assert.equal(world.__vekoDeliver, undefined);
 });
 
 test('the bridge cannot be replaced by a page script', () => {

@@ -2,8 +2,9 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { join } from 'node:path';
-import { skipReason, startSession, waitFor } from './webdriver.mjs';
+import { running, skipReason, startSession, waitFor } from './webdriver.mjs';
 
 const reason = skipReason();
 if (reason) console.log(`# skipping the desktop end-to-end tests: ${reason}`);
@@ -13,17 +14,30 @@ const ENTRY_TITLE = 'Veko Terminal — AI-Powered Financial Terminal';
 describe('desktop shell', { skip: reason ?? false }, () => {
   let page;
   let openerLog;
+  // A foreign site on loopback: it records every request that reaches it.
+  let foreign;
+  let base;
+  const hits = [];
 
   before(async () => {
+    foreign = createServer((req, res) => {
+      hits.push(`${req.method} ${req.url}`);
+      res.setHeader('content-type', 'text/html');
+      res.end('<!doctype html><title>foreign</title><p>foreign page</p>');
+    });
+    await new Promise((r) => foreign.listen(0, '127.0.0.1', r));
+    base = `http://127.0.0.1:${foreign.address().port}`;
     const logDir = process.env.TMPDIR ?? '/tmp';
     openerLog = join(logDir, `veko-opener-${process.pid}.log`);
-    page = await startSession({ env: { VEKO_OPENER_LOG: openerLog } });
+    // VEKO_DEBUG: refusals are written as debug lines, which the tests wait for.
+    page = await startSession({ env: { VEKO_OPENER_LOG: openerLog, VEKO_DEBUG: '1' } });
     await page.timeouts({ script: 10000, pageLoad: 20000 });
     await waitFor(async () => (await page.title()) === ENTRY_TITLE, 'the entry document');
   });
 
   after(async () => {
     await page?.close();
+    foreign?.close();
     rmSync(openerLog, { force: true });
   });
 
@@ -114,5 +128,79 @@ describe('desktop shell', { skip: reason ?? false }, () => {
     await page.click(await page.find('#out'));
     await waitFor(() => opened().includes('https://example.com/news?id=7'), 'the link in the opener log');
     assert.deepEqual(await page.invoke('plugin:window|get_all_windows'), { ok: true, value: ['main'] });
+  });
+
+  test('script navigation, form submission and meta refresh leave the window on the application', async () => {
+    const routes = [
+      ['location.href', '/href', (u) => `location.href = ${u}`],
+      ['location.replace', '/replace', (u) => `location.replace(${u})`],
+      ['a script-clicked link', '/link', (u) => `const a = document.createElement('a'); a.href = ${u}; document.body.appendChild(a); a.click()`],
+      ['form submission', '/form', (u) => `const f = document.createElement('form'); f.method = 'post'; f.action = ${u};
+        const i = document.createElement('input'); i.name = 'secret'; i.value = 'kept'; f.appendChild(i);
+        document.body.appendChild(f); f.submit()`],
+      ['meta refresh', '/meta', (u) => `const m = document.createElement('meta'); m.httpEquiv = 'refresh';
+        m.content = '0;url=' + ${u}; document.head.appendChild(m)`],
+    ];
+    for (const [name, path, script] of routes) {
+      await page.navigate('veko-app://localhost/');
+      await page.execute(script(JSON.stringify(base + path)));
+      await waitFor(() => page.log().includes(`navigation refused: ${base}${path}`), `the refusal of ${name}`);
+      assert.match(await page.url(), /^veko-app:\/\/localhost\//, name);
+      assert.equal(await page.title(), ENTRY_TITLE, name);
+      assert.equal(await page.execute('return typeof window.__VEKO__'), 'object', name);
+    }
+    // history cannot point the window elsewhere either.
+    const pushed = await page.execute(`try { history.pushState(null, '', ${JSON.stringify(base + '/history')}); return 'moved'; }
+      catch (e) { return e.name; }`);
+    assert.equal(pushed, 'SecurityError');
+    assert.deepEqual(hits, [], 'the foreign site was never asked');
+    assert.deepEqual(opened().filter((u) => u.startsWith(base)), [], 'nothing went to the browser without a click');
+  });
+
+  test('a link the user clicks that would leave the application opens in the browser instead', async () => {
+    await page.navigate('veko-app://localhost/');
+    await page.execute(`
+      const a = document.createElement('a');
+      a.id = 'away'; a.href = ${JSON.stringify(base + '/clicked?q=1')}; a.textContent = 'away';
+      a.style.cssText = 'position:fixed;top:10px;left:10px;z-index:99999;font-size:30px;background:#fff';
+      document.body.appendChild(a);`);
+    await page.click(await page.find('#away'));
+    await waitFor(() => opened().includes(`${base}/clicked?q=1`), 'the link in the opener log');
+    assert.match(await page.url(), /^veko-app:\/\/localhost\//);
+    assert.deepEqual(hits, []);
+  });
+
+  test('the bridge lives only in the application document: a sandboxed frame has no way to the shell', async () => {
+    await page.navigate('veko-app://localhost/');
+    // The page's own world cannot reach the message handler; only the shell's relay can.
+    assert.deepEqual(await page.execute('return [typeof window.__VEKO__, typeof window.webkit]'), ['object', 'undefined']);
+    await page.execute(`
+      const f = document.createElement('iframe');
+      f.id = 'embed'; f.sandbox = 'allow-scripts'; f.srcdoc = '<p>embed</p>';
+      f.onload = () => (f.dataset.loaded = '1');
+      document.body.appendChild(f);`);
+    await waitFor(() => page.execute('return document.getElementById("embed").dataset.loaded === "1"'), 'the frame');
+    await page.switchToFrame(await page.find('#embed'));
+    try {
+      const inFrame = await page.execute(`return [origin, typeof window.__VEKO__, typeof window.__vekoDeliver,
+        !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.veko)]`);
+      assert.deepEqual(inFrame, ['null', 'undefined', 'undefined', false]);
+    } finally {
+      await page.switchToParent();
+    }
+  });
+
+  // Last: it ends the program.
+  test('closing the main window ends the program while a sign-in window is open', async () => {
+    const pid = page.browserPid();
+    assert.ok(pid && running(pid), 'the shell runs');
+    const created = await page.invoke('plugin:webview|create_webview_window', {
+      options: { label: 'signin', url: `${base}/signin`, title: 'Sign in', width: 480, height: 640 },
+    });
+    assert.equal(created.ok, true, JSON.stringify(created));
+    assert.deepEqual((await page.invoke('plugin:window|get_all_windows')).value.sort(), ['main', 'signin']);
+    // The driver may report the window gone before the call returns.
+    await page.execute(`window.__VEKO__.invoke('plugin:window|close', { label: 'main' })`).catch(() => {});
+    await waitFor(() => !running(pid), 'the shell to end');
   });
 });

@@ -1,7 +1,7 @@
 // A minimal WebDriver client over fetch, driving the real shell through WebKitWebDriver.
 // Given browser args replace the driver's default "--automation", so it is passed explicitly.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -88,6 +88,19 @@ export async function startSession({ env = {} } = {}) {
     find: (selector) => request('POST', s('/element'), { using: 'css selector', value: selector }),
     click: (el) => request('POST', s(`/element/${Object.values(el)[0]}/click`), {}),
     timeouts: (t) => request('POST', s('/timeouts'), t),
+    switchToFrame: (el) => request('POST', s('/frame'), { id: el }),
+    switchToParent: () => request('POST', s('/frame/parent'), {}),
+    // What the driver and the shell it started wrote to stderr so far.
+    log: () => driverLog,
+    // The shell's process id (a child of the driver), or null.
+    browserPid() {
+      for (const tid of readdirSync(`/proc/${driver.pid}/task`)) {
+        const children = readFileSync(`/proc/${driver.pid}/task/${tid}/children`, 'utf8').trim().split(/\s+/);
+        for (const pid of children.filter(Boolean))
+          if (readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'veko-terminal') return Number(pid);
+      }
+      return null;
+    },
     // Runs `invoke` in the page and reports {ok, value} or {ok: false, error}.
     invoke: (cmd, args) =>
       request('POST', s('/execute/async'), {
@@ -115,6 +128,15 @@ export async function startSession({ env = {} } = {}) {
     },
   };
   return session;
+}
+
+// Whether a process still runs (a zombie waiting for its parent counts as ended).
+export function running(pid) {
+  try {
+    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
 }
 
 export async function waitFor(fn, what, timeoutMs = 10000) {

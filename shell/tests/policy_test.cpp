@@ -57,12 +57,18 @@ TEST(RandomNonce, IsFreshEachTime) {
 TEST(ConfiguredPolicy, CarriesConfiguredHostsAndTrueScriptHashes) {
   ASSERT_GE(sodium_init(), 0);
   const std::string p(configured_policy());
-  for (const char* part : {"default-src 'self'", "script-src 'self' 'unsafe-inline' https://s3.tradingview.com",
+  for (const char* part : {"default-src 'self'", "script-src 'self' 'unsafe-inline';",
                            "style-src 'self' 'unsafe-inline'", "font-src 'self' data:",
                            "https://api.veko.example wss://api.veko.example", "http://127.0.0.1:3001",
-                           "http://127.0.0.1:3002", "https://o0.ingest.sentry.io", "img-src 'self' data: https:",
+                           "http://127.0.0.1:3002", "https://o0.ingest.sentry.io",
+                           "img-src 'self' data: http://127.0.0.1:3001 https://api.veko.example https://veko.example "
+                           "https://*.veko.example;",
                            "frame-src https://*.tradingview.com https://*.tradingview-widget.com"})
     EXPECT_NE(p.find(part), std::string::npos) << part;
+  // No remote script host may run in the document that holds the bridge, and images come
+  // only from known hosts, not from any https address.
+  for (const char* absent : {"s3.tradingview.com", " https:;", " https: "})
+    EXPECT_EQ(p.find(absent), std::string::npos) << absent;
 
   auto scripts = injected_scripts();
   auto hashes = injected_script_hashes();

@@ -11,6 +11,7 @@
 
 #include "app/config.h"
 #include "app/startup.h"
+#include "build_info.h"
 
 using namespace veko::shell;
 
@@ -74,6 +75,33 @@ TEST(Languages, FromLocale) {
       {"x", "en-US"},           {"12_34", "en-US"},      {"pt_BRAZIL", "pt"},
   };
   for (const auto& [locale, tag] : cases) EXPECT_EQ(language_tag_from_locale(locale), tag) << locale;
+}
+
+// The switches that redirect links or change what the window loads are for tests and benchmarks:
+// a user's run (no --automation) ignores them even when they are set.
+TEST(TestHooks, TakeEffectOnlyUnderAutomation) {
+  const std::pair<const char*, const char*> vars[] = {{"VEKO_OPENER_LOG", "/tmp/opened.log"},
+                                                      {"VEKO_EXIT_AFTER_LOAD", "1"},
+                                                      {"VEKO_BLANK_PAGE", "1"},
+                                                      {"VEKO_EXIT_WHEN_SHOWN", "button"}};
+  for (const auto& [name, value] : vars) setenv(name, value, 1);
+
+  const AppConfig user = build_config(false);
+  const AppConfig automated = build_config(true);
+  for (const auto& [name, value] : vars) unsetenv(name);
+
+  if (!VEKO_TEST_HOOKS) {
+    EXPECT_EQ(user.hooks.opener_log, "");
+    EXPECT_FALSE(user.hooks.exit_after_load);
+    EXPECT_FALSE(user.hooks.blank_page);
+    EXPECT_EQ(user.hooks.exit_when_shown, "");
+    EXPECT_EQ(user.main_window.url, "veko-app://localhost/index.html");
+  }
+  EXPECT_EQ(automated.hooks.opener_log, "/tmp/opened.log");
+  EXPECT_TRUE(automated.hooks.exit_after_load);
+  EXPECT_TRUE(automated.hooks.blank_page);
+  EXPECT_EQ(automated.hooks.exit_when_shown, "button");
+  EXPECT_EQ(automated.main_window.url, "about:blank");
 }
 
 // Without HOME or XDG_DATA_HOME the per-user folder cannot be named: configuration fails and

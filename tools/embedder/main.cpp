@@ -3,7 +3,7 @@
 // policy completed with the host names of the build configuration, and the window icon.
 //
 // Usage: veko-embedder --input DIR --config FILE --output FILE.cpp
-//                      [--script FILE]... [--icon FILE.png] [--quality N]
+//                      [--script FILE]... [--relay FILE] [--icon FILE.png] [--quality N]
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Args {
-  fs::path input, config, output, icon;
+  fs::path input, config, output, icon, relay;
   std::vector<fs::path> scripts;
   int quality = 11;
 };
@@ -74,16 +74,23 @@ std::string policy_from_config(const nlohmann::json& c) {
   std::string frames;
   for (const auto& d : c.at("chartWidgetDomains")) frames += " https://*." + d.get<std::string>();
 
+  // Images only from the app, the backend (both its configured addresses) and the maker's sites.
+  const std::string maker = c.at("makerDomain").get<std::string>();
+  std::string images = " " + origin_of(c.at("apiUrl").get<std::string>());
+  if (api != origin_of(c.at("apiUrl").get<std::string>())) images += " " + api;
+  images += " https://" + maker + " https://*." + maker;
+
   // Directive order is fixed; the shell appends script hashes when it serves a document.
+  // No remote script host: third-party embeds run in frames with an opaque origin.
   std::string p;
   p += "default-src 'self'; ";
-  p += "script-src 'self' 'unsafe-inline' " + origin_of(c.at("chartScriptOrigin").get<std::string>()) + "; ";
+  p += "script-src 'self' 'unsafe-inline'; ";
   p += "style-src 'self' 'unsafe-inline'; ";
   p += "font-src 'self' data:; ";
   p += "connect-src 'self' " + api + " wss://" + api_host +
        " https://*.googleapis.com https://*.firebaseio.com https://*.gstatic.com https://*.firebaseapp.com " +
        origin_of(c.at("sentryIngestOrigin").get<std::string>()) + loopback + "; ";
-  p += "img-src 'self' data: https:; ";
+  p += "img-src 'self' data:" + images + "; ";
   p += "frame-src" + frames;
   return p;
 }
@@ -118,6 +125,7 @@ Args parse_args(int argc, char** argv) {
     else if (k == "--output") a.output = v;
     else if (k == "--icon") a.icon = v;
     else if (k == "--script") a.scripts.emplace_back(v);
+    else if (k == "--relay") a.relay = v;
     else if (k == "--quality") a.quality = std::stoi(v);
     else throw std::runtime_error("unknown option " + k);
   }
@@ -188,6 +196,8 @@ int main(int argc, char** argv) {
         << args.scripts.size() << "); }\n"
         << "std::span<const std::string_view> injected_scripts() { return std::span(scripts, "
         << args.scripts.size() << "); }\n"
+        << "std::string_view bridge_relay_script() { return R\"veko_js("
+        << (args.relay.empty() ? std::string() : read_file(args.relay)) << ")veko_js\"; }\n"
         << "std::string_view configured_policy() { return " << cpp_string(policy_from_config(config))
         << "; }\n"
         << "std::span<const unsigned char> window_icon_png() { return std::span(icon, "

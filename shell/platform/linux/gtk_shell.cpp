@@ -1,19 +1,20 @@
 #include "platform/linux/gtk_shell.h"
 
 #include <libsoup/soup.h>
-#include <sodium.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include <atomic>
+#include <vector>
 
 #include "assets/decode.h"
 #include "bridge/permissions.h"
 #include "assets/mime.h"
 #include "assets/policy.h"
 #include "assets/resolve.h"
+#include "platform/linux/context_menu.h"
 #include "platform/main_loop.h"
 
 namespace veko::shell::platform {
@@ -21,19 +22,31 @@ namespace veko::shell::platform {
 namespace {
 
 constexpr const char* kMessageHandler = "veko";
+// The shell's own script world: only its relay runs there, so only the relay reaches the handler.
+constexpr const char* kBridgeWorld = "veko-bridge";
+constexpr const char* kProbeHandler = "vekoProbe";
+
+// Benchmark hook: reports, once per frame until it is true, that an element is visible and enabled.
+constexpr const char* kShownProbe = R"js((function () {
+  if (window !== window.top) return;
+  const selector = __SELECTOR__;
+  function shown(el) {
+    if (!el || el.disabled) return false;
+    const r = el.getBoundingClientRect();
+    const s = getComputedStyle(el);
+    return r.width > 0 && r.height > 0 && s.visibility === 'visible' && Number(s.opacity) > 0;
+  }
+  function check() {
+    if (shown(document.querySelector(selector))) window.webkit.messageHandlers.vekoProbe.postMessage('shown');
+    else requestAnimationFrame(check);
+  }
+  requestAnimationFrame(check);
+})();)js";
 
 struct MessageContext {
   GtkShell* shell;
   std::weak_ptr<View> view;
 };
-
-std::string random_token() {
-  unsigned char raw[24];
-  randombytes_buf(raw, sizeof raw);
-  char hex[sizeof raw * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
-  return hex;
-}
 
 void finish_error(WebKitURISchemeRequest* request, const std::string& message) {
   GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
@@ -67,7 +80,10 @@ View::~View() {
 }
 
 GtkShell::GtkShell(const AppConfig& config, const Router& router, EventComponent& events)
-    : config_(config), router_(router), events_(events), token_(random_token()) {}
+    : config_(config),
+      router_(router),
+      events_(events),
+      policy_(config.app_origin, config.main_window.url, config.frame_domains) {}
 
 GtkShell::~GtkShell() {
   if (context_) g_object_unref(context_);
@@ -76,6 +92,12 @@ GtkShell::~GtkShell() {
 std::shared_ptr<View> GtkShell::find(const std::string& label) const {
   auto it = views_.find(label);
   return it == views_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<View> GtkShell::view_of(WebKitWebView* web) const {
+  for (const auto& [label, v] : views_)
+    if (v->web == web) return v;
+  return nullptr;
 }
 
 void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
@@ -123,12 +145,14 @@ void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer self_
 CallbackSink GtkShell::sink_for(const std::shared_ptr<View>& view) {
   std::weak_ptr<View> weak = view;
   return [weak](std::uint32_t id, json payload) {
-    std::string script = "window.__VEKO__&&window.__VEKO__.__deliver(" + std::to_string(id) + "," +
+    // Evaluated in the shell's world, where the relay exists only in an application document.
+    std::string script = "window.__vekoDeliver&&window.__vekoDeliver(" + std::to_string(id) + "," +
                          payload.dump(-1, ' ', true, json::error_handler_t::replace) + ")";
     post_to_main([weak, script = std::move(script)] {
       auto v = weak.lock();
       if (!v || !v->web) return;
-      webkit_web_view_evaluate_javascript(v->web, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+      webkit_web_view_evaluate_javascript(v->web, script.c_str(), -1, kBridgeWorld, nullptr, nullptr, nullptr,
+                                          nullptr);
     });
   };
 }
@@ -142,21 +166,17 @@ gboolean GtkShell::on_message(WebKitUserContentManager*, JSCValue* value, WebKit
     return TRUE;
   };
   if (!view || !jsc_value_is_string(value)) return refuse("malformed message");
-  // Messages count only while the view shows our own origin.
-  const char* page = webkit_web_view_get_uri(view->web);
-  const std::string& origin = ctx->shell->config_.app_origin;
-  if (!page || !std::string(page).starts_with(origin + "/")) return refuse("commands are only accepted from the app");
-
   char* raw = jsc_value_to_string(value);
-  json msg = json::parse(raw, nullptr, false);
+  json envelope = json::parse(raw, nullptr, false);
   g_free(raw);
-  if (!msg.is_object() || !msg.contains("t") || !msg["t"].is_string() || !msg.contains("cmd") ||
-      !msg["cmd"].is_string())
+  // The relay states the sending document's origin; the page itself cannot reach the handler.
+  if (!envelope.is_object() || !envelope.contains("origin") || !envelope["origin"].is_string() ||
+      !envelope.contains("top") || !envelope["top"].is_boolean() || !envelope.contains("call"))
     return refuse("malformed message");
-  const std::string token = msg["t"].get<std::string>();
-  const std::string& expected = ctx->shell->token_;
-  if (token.size() != expected.size() || sodium_memcmp(token.data(), expected.data(), expected.size()) != 0)
-    return refuse("message not sent by the bridge");
+  if (!ctx->shell->policy_.accepts_sender(envelope["origin"].get<std::string>(), envelope["top"].get<bool>()))
+    return refuse("commands are only accepted from the application");
+  json& msg = envelope["call"];
+  if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) return refuse("malformed message");
 
   webkit_script_message_reply_ref(reply);
   JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
@@ -195,25 +215,67 @@ void GtkShell::open_externally(const std::string& label, const std::string& uri)
                    [](std::uint32_t, json) {});
 }
 
+void GtkShell::apply(const View& view, const NavigationRequest& request, WebKitPolicyDecision* decision) {
+  const auto d = policy_.decide(request);
+  if (d.verdict == NavigationVerdict::allow) return webkit_policy_decision_use(decision);
+  webkit_policy_decision_ignore(decision);
+  const std::string url(request.url);
+  if (d.verdict == NavigationVerdict::open_outside) open_externally(view.label, url);
+  else if (debug_enabled())
+    std::fprintf(stderr, "[veko-shell] navigation refused: %s: %s\n", url.substr(0, 300).c_str(), d.reason.c_str());
+}
+
 gboolean GtkShell::on_decide_policy(WebKitWebView* web, WebKitPolicyDecision* decision,
                                     WebKitPolicyDecisionType type, gpointer self_ptr) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
   auto* self = static_cast<GtkShell*>(self_ptr);
+  auto view = self->view_of(web);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    // Nothing is saved to disk: a response the view cannot show would become a download.
+    if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    if (!view || !view->has_bridge || !webkit_response_policy_decision_is_main_frame_main_resource(response))
+      return FALSE;
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    self->apply(*view, {uri ? uri : "", NavigationRoute::top_response, false}, decision);
+    return TRUE;
+  }
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (!view || !view->has_bridge) {
+    // Secondary windows (sign-in) browse on their own but open no windows.
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  webkit_policy_decision_ignore(decision);
-  for (const auto& [label, v] : self->views_)
-    if (v->web == web && v->has_bridge && uri) self->open_externally(label, uri);
+  const auto kind = webkit_navigation_action_get_navigation_type(action);
+  NavigationRoute route = NavigationRoute::in_frame;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) route = NavigationRoute::new_window;
+  else if (kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED || kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED)
+    route = NavigationRoute::form;
+  else if (webkit_navigation_action_get_mouse_button(action) == GDK_BUTTON_MIDDLE)
+    route = NavigationRoute::middle_click;
+  self->apply(*view, {uri ? uri : "", route, static_cast<bool>(webkit_navigation_action_is_user_gesture(action))},
+              decision);
   return TRUE;
 }
 
-GtkWidget* GtkShell::on_create(WebKitWebView* web, WebKitNavigationAction* action, gpointer self_ptr) {
-  // The web view never opens windows itself; addresses go to the system handler.
-  auto* self = static_cast<GtkShell*>(self_ptr);
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  for (const auto& [label, v] : self->views_)
-    if (v->web == web && v->has_bridge && uri && *uri) self->open_externally(label, uri);
+GtkWidget* GtkShell::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  // New windows are decided (refused, or handed to the system) in on_decide_policy.
   return nullptr;
+}
+
+gboolean GtkShell::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                   gpointer self_ptr) {
+  return !keep_in_place_items(menu, static_cast<GtkShell*>(self_ptr)->config_.devtools);
+}
+
+void GtkShell::on_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  // Whatever got past the response check: the shell saves nothing.
+  webkit_download_cancel(download);
+  if (debug_enabled()) std::fprintf(stderr, "[veko-shell] download refused\n");
 }
 
 WebKitWebView* GtkShell::on_automation_create_view(WebKitAutomationSession*, gpointer self_ptr) {
@@ -244,8 +306,18 @@ void GtkShell::on_load_changed(WebKitWebView* web, WebKitLoadEvent event, gpoint
       if (v->web == web)
         for (auto name : self->router_.names()) self->router_.find(name)->page_gone(label);
   }
+  // Backstop for documents that arrive without a response to judge (about:, data:).
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    auto* self = static_cast<GtkShell*>(self_ptr);
+    const char* uri = webkit_web_view_get_uri(web);
+    const auto d = self->policy_.decide({uri ? uri : "", NavigationRoute::top_commit, false});
+    if (d.verdict != NavigationVerdict::allow) {
+      if (debug_enabled()) std::fprintf(stderr, "[veko-shell] left %s: %s\n", uri ? uri : "", d.reason.c_str());
+      webkit_web_view_load_uri(web, self->config_.main_window.url.c_str());
+    }
+  }
   // Benchmarks measure launch to the interface's load.
-  if (event == WEBKIT_LOAD_FINISHED && std::getenv("VEKO_EXIT_AFTER_LOAD")) {
+  if (event == WEBKIT_LOAD_FINISHED && static_cast<GtkShell*>(self_ptr)->config_.hooks.exit_after_load) {
     std::fflush(nullptr);
     std::_Exit(0);
   }
@@ -254,17 +326,32 @@ void GtkShell::on_load_changed(WebKitWebView* web, WebKitLoadEvent event, gpoint
 WebKitWebView* GtkShell::new_web_view(bool with_bridge) {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   if (with_bridge) {
-    webkit_user_content_manager_register_script_message_handler_with_reply(ucm, kMessageHandler, nullptr);
-    std::string boot = "Object.defineProperty(window,'__VEKO_TOKEN__',{value:'" + token_ +
-                       "',configurable:true,writable:false,enumerable:false});";
-    auto add = [&](const std::string& src) {
-      WebKitUserScript* s = webkit_user_script_new(src.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    // Scripts go only into documents at the application's address, never into a foreign one.
+    const std::string pattern = config_.app_origin + "/*";
+    const char* const allow[] = {pattern.c_str(), nullptr};
+    auto add = [&](const std::string& src, const char* world) {
+      constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+      constexpr auto when = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+      WebKitUserScript* s = world ? webkit_user_script_new_for_world(src.c_str(), frames, when, world, allow, nullptr)
+                                  : webkit_user_script_new(src.c_str(), frames, when, allow, nullptr);
       webkit_user_content_manager_add_script(ucm, s);
       webkit_user_script_unref(s);
     };
-    add(boot);
-    for (const auto& script : config_.injected_scripts) add(script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(ucm, kMessageHandler, kBridgeWorld);
+    add(std::string(assets::bridge_relay_script()), kBridgeWorld);
+    for (const auto& script : config_.injected_scripts) add(script, nullptr);
+    if (const auto& selector = config_.hooks.exit_when_shown; !selector.empty()) {
+      webkit_user_content_manager_register_script_message_handler_in_world(ucm, kProbeHandler, kBridgeWorld);
+      std::string probe = kShownProbe;
+      probe.replace(probe.find("__SELECTOR__"), 12, json(selector).dump());
+      add(probe, kBridgeWorld);
+      g_signal_connect(ucm, (std::string("script-message-received::") + kProbeHandler).c_str(),
+                       G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer) {
+                         std::fflush(nullptr);
+                         std::_Exit(0);
+                       }),
+                       nullptr);
+    }
   }
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, config_.devtools);
@@ -283,6 +370,7 @@ WebKitWebView* GtkShell::new_web_view(bool with_bridge) {
                    nullptr);
   g_signal_connect(web, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(web, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(web, "context-menu", G_CALLBACK(on_context_menu), this);
   g_signal_connect(web, "web-process-terminated", G_CALLBACK(+[](WebKitWebView* w, WebKitWebProcessTerminationReason r, gpointer) {
                      std::fprintf(stderr, "[veko-shell] web process ended (%d); reloading\n", static_cast<int>(r));
                      webkit_web_view_reload(w);
@@ -365,14 +453,22 @@ std::shared_ptr<View> GtkShell::add_window(const WindowConfig& w, bool with_brid
 }
 
 void GtkShell::forget(GtkWidget* window) {
+  bool main_closed = false;
   for (auto it = views_.begin(); it != views_.end(); ++it) {
     if (GTK_WIDGET(it->second->window) != window) continue;
     events_.forget_window(it->first);
+    main_closed = it->first == kMainWindowLabel;
     for (auto name : router_.names()) router_.find(name)->page_gone(it->first);
     it->second->web = nullptr;
     it->second->window = nullptr;
     views_.erase(it);
     break;
+  }
+  // The program is its main window: secondary windows (sign-in) close with it.
+  if (main_closed) {
+    std::vector<GtkWidget*> rest;
+    for (const auto& [label, v] : views_) rest.push_back(GTK_WIDGET(v->window));
+    for (GtkWidget* w : rest) gtk_widget_destroy(w);
   }
   // Closing the last window ends the program.
   if (views_.empty() && !quitting_) {
@@ -427,13 +523,13 @@ bool GtkShell::run(std::string* error) {
   webkit_security_manager_register_uri_scheme_as_secure(security, config_.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config_.scheme.c_str());
 
+  g_signal_connect(context_, "download-started", G_CALLBACK(on_download), nullptr);
   if (config_.automation) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
   }
 
-  WindowConfig main = config_.main_window;
-  if (std::getenv("VEKO_BLANK_PAGE")) main.url = "about:blank";  // cold-start baseline
+  const WindowConfig& main = config_.main_window;
   add_window(main, true);
   gtk_window_present(find(main.label)->window);
   gtk_main();

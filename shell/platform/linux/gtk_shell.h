@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "navigation.h"
 #include "platform/shell.h"
 
 namespace veko::shell::platform {
@@ -46,6 +47,9 @@ class GtkShell final : public Shell {
 
  private:
   WebKitWebView* new_web_view(bool with_bridge);
+  std::shared_ptr<View> view_of(WebKitWebView* web) const;
+  // Carries out the navigation policy's verdict on one decision of the web engine.
+  void apply(const View& view, const NavigationRequest& request, WebKitPolicyDecision* decision);
   std::shared_ptr<View> add_window(const WindowConfig& w, bool with_bridge);
   void forget(GtkWidget* window);
   void open_externally(const std::string& label, const std::string& uri);
@@ -59,12 +63,14 @@ class GtkShell final : public Shell {
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer self);
+  static void on_download(WebKitWebContext*, WebKitDownload*, gpointer);
 
   const AppConfig& config_;
   const Router& router_;
   EventComponent& events_;
   WebKitWebContext* context_ = nullptr;
-  std::string token_;
+  NavigationPolicy policy_;
   std::map<std::string, std::shared_ptr<View>> views_;
   bool quitting_ = false;
 };

@@ -2,19 +2,9 @@
 
 #include <gio/gio.h>
 
-#include <cstdlib>
-#include <fstream>
-
 namespace veko::shell::platform {
 
 bool open_uri(const std::string& uri, std::string* error) {
-  // Tests record the address instead of starting a real browser or mail client.
-  if (const char* log = std::getenv("VEKO_OPENER_LOG"); log && *log) {
-    std::ofstream out(log, std::ios::app);
-    out << uri << '\n';
-    if (!out && error) *error = "cannot write the opener log";
-    return static_cast<bool>(out);
-  }
   GError* err = nullptr;
   // The desktop's handler for the scheme is started directly; no shell parses the address.
   if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &err)) {
