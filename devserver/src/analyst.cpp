@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <regex>
+#include <cstring>
 #include <set>
 
 #include "crypto.hpp"
@@ -285,17 +285,16 @@ struct Lang {
 
 class Stream {
 public:
-  explicit Stream(Answer &a) : a_(a) {}
-  std::string tool(const std::string &name, const std::string &display, const json &args, const json &output) {
+  Stream(Answer &a, const EmitFn &emit) : a_(a), emit_(emit) {}
+  // Announces the tool, then does its work: the "running" step leaves before the output exists.
+  template <class Work> std::string tool(const std::string &name, const std::string &display, const json &args, Work &&work) {
     std::string id = "call_" + std::to_string(++n_);
     json running = {{"tool", name}, {"displayName", display}, {"status", "running"}, {"args", args}, {"toolCallId", id}};
-    a_.steps.push_back({{{"toolStep", running}}, 6});
-    std::string preview = output.dump(2);
-    if (preview.size() > 700) preview = preview.substr(0, 700) + "\n… (truncated)";
+    push({{{"toolStep", running}}, 6});
     json done = running;
     done["status"] = "completed";
-    done["output_preview"] = preview;
-    a_.steps.push_back({{{"toolStep", done}}, 1});
+    done["output_preview"] = tool_preview(work());
+    push({{{"toolStep", done}}, 1});
     a_.tool_steps.push_back(done);
     return id;
   }
@@ -308,14 +307,19 @@ public:
       while (end < markdown.size() && markdown[end] != ' ' && markdown[end] != '\n' && end - i < 40) ++end;
       // never split inside a UTF-8 sequence
       while (end < markdown.size() && (static_cast<unsigned char>(markdown[end]) & 0xC0) == 0x80) ++end;
-      a_.steps.push_back({{{"content", markdown.substr(i, end - i)}}, 1});
+      push({{{"content", markdown.substr(i, end - i)}}, 1});
       i = end;
     }
   }
-  void event(const json &e) { a_.steps.push_back({e, 0}); }
+  void event(const json &e) { push({e, 0}); }
 
 private:
+  void push(StreamStep step) {
+    if (emit_) emit_(step);
+    else a_.steps.push_back(std::move(step));
+  }
   Answer &a_;
+  const EmitFn &emit_;
   int n_ = 0;
 };
 
@@ -605,9 +609,41 @@ std::string overview_answer(const std::vector<Facts> &fs, const Lang &L, bool ma
 
 }  // namespace
 
+namespace {
+
+bool is_alnum(char ch) { return std::isalnum(static_cast<unsigned char>(ch)) != 0; }
+
+// The first `max` bytes of a text, not cutting a UTF-8 sequence.
+std::string head(const std::string &s, size_t max) {
+  if (s.size() <= max) return s;
+  while (max > 0 && (static_cast<unsigned char>(s[max]) & 0xC0) == 0x80) --max;
+  return s.substr(0, max);
+}
+
+// "AAPL (STOCK)" items of a context tag, left to right; one pass over the tag.
+void context_items(const std::string &tag, std::vector<std::string> &out) {
+  static const char *kTypes[] = {"STOCK", "CRYPTO", "FOREX", "COMMODITY"};
+  auto token_char = [](char ch) {
+    return !std::isspace(static_cast<unsigned char>(ch)) && ch != '(' && ch != ')' && ch != ',' && ch != '[' && ch != ']';
+  };
+  for (size_t open = tag.find('('); open != std::string::npos; open = tag.find('(', open + 1)) {
+    if (open < 2 || tag[open - 1] != ' ' || !token_char(tag[open - 2])) continue;
+    bool typed = false;
+    for (const char *t : kTypes) {
+      size_t n = std::strlen(t);
+      if (tag.compare(open + 1, n, t) == 0 && open + 1 + n < tag.size() && tag[open + 1 + n] == ')') typed = true;
+    }
+    if (!typed) continue;
+    size_t b = open - 1;  // the space; the token ends before it
+    while (b > 0 && token_char(tag[b - 1])) --b;
+    out.push_back(tag.substr(b, open - 1 - b));
+  }
+}
+
+}  // namespace
+
 ParsedQuestion parse_question(const std::string &content) {
   ParsedQuestion p;
-  static const std::regex item(R"(([^\s(),\[\]]+) \((STOCK|CRYPTO|FOREX|COMMODITY)\))");
   std::string rest = content;
   // Leading bracket lines: context and compare prefixes.
   for (;;) {
@@ -619,8 +655,7 @@ ParsedQuestion parse_question(const std::string &content) {
     bool ctx = tag.rfind("Context:", 0) == 0, cmp = tag.rfind("Compare assets:", 0) == 0;
     if (!ctx && !cmp) break;
     p.compare = p.compare || cmp;
-    for (std::sregex_iterator it(tag.begin(), tag.end(), item), end; it != end; ++it)
-      p.context_symbols.push_back((*it)[1]);
+    context_items(tag, p.context_symbols);
     rest = rest.substr(close + 1);
   }
   // Trailing persona line.
@@ -633,11 +668,29 @@ ParsedQuestion parse_question(const std::string &content) {
   return p;
 }
 
-std::vector<const Instrument *> find_instruments(const MarketModel &market, const std::string &text) {
+std::vector<const Instrument *> find_instruments(const MarketModel &market, const std::string &full_text) {
+  const std::string text = head(full_text, kMaxScannedText);
   std::vector<std::pair<size_t, const Instrument *>> found;
-  static const std::regex token(R"((\$?\^?[A-Za-z0-9]+(?:[.\-=/][A-Za-z0-9]+)?(?:=[XFxf])?))");
-  for (std::sregex_iterator it(text.begin(), text.end(), token), end; it != end; ++it) {
-    std::string t = (*it)[1];
+  // Ticker-like tokens: $? ^? word ([.-=/] word)? (=X|=F)?, scanned left to right.
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    size_t j = i;
+    if (text[j] == '$') ++j;
+    if (j < n && text[j] == '^') ++j;
+    size_t k = j;
+    while (k < n && is_alnum(text[k])) ++k;
+    if (k == j) {
+      ++i;
+      continue;
+    }
+    if (k + 1 < n && std::strchr(".-=/", text[k]) && is_alnum(text[k + 1])) {
+      ++k;
+      while (k < n && is_alnum(text[k])) ++k;
+    }
+    if (k + 1 < n && text[k] == '=' && std::strchr("XFxf", text[k + 1])) k += 2;
+    std::string t = text.substr(i, k - i);
+    size_t at = i;
+    i = k;
     bool dollar = t[0] == '$';
     std::string bare = dollar ? t.substr(1) : t;
     bool all_upper = std::none_of(bare.begin(), bare.end(), [](unsigned char c) { return std::islower(c); });
@@ -651,16 +704,15 @@ std::vector<const Instrument *> find_instruments(const MarketModel &market, cons
         if (bare.size() < 4 || stop_lower().count(lower(bare))) continue;
       }
     }
-    if (const auto *inst = market.find(bare)) found.emplace_back(it->position(), inst);
+    if (const auto *inst = market.find(bare)) found.emplace_back(at, inst);
   }
   auto low = lower(text);
   for (const auto &inst : market.universe()) {
     for (const auto &kw : inst.keywords) {
       for (size_t at = low.find(kw); at != std::string::npos; at = low.find(kw, at + 1)) {
-        bool left = at == 0 || !std::isalnum(static_cast<unsigned char>(low[at - 1]));
+        bool left = at == 0 || !is_alnum(low[at - 1]);
         size_t e = at + kw.size();
-        bool right = e >= low.size() || !std::isalnum(static_cast<unsigned char>(low[e])) ||
-                     (low[e] == 's' && (e + 1 >= low.size() || !std::isalnum(static_cast<unsigned char>(low[e + 1]))));
+        bool right = e >= low.size() || !is_alnum(low[e]) || (low[e] == 's' && (e + 1 >= low.size() || !is_alnum(low[e + 1])));
         if (left && right) { found.emplace_back(at, &inst); break; }
       }
     }
@@ -672,76 +724,129 @@ std::vector<const Instrument *> find_instruments(const MarketModel &market, cons
   return out;
 }
 
-Answer compose_answer(const MarketModel &market, const ChatRequest &req, int64_t now) {
+std::string tool_preview(const json &output, size_t max_rows, size_t max_chars) {
+  auto text = [](const json &j) { return j.dump(2, ' ', false, json::error_handler_t::replace); };
+  // The lists a preview may shorten: the output itself, or the lists among its members.
+  json cut = output;
+  std::vector<json *> lists;
+  if (cut.is_array()) lists.push_back(&cut);
+  else if (cut.is_object())
+    for (auto &[k, v] : cut.items())
+      if (v.is_array()) lists.push_back(&v);
+  size_t removed = 0;
+  auto shorten = [&](json &list, size_t keep) {
+    if (list.size() <= keep) return;
+    removed += list.size() - keep;
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(keep), list.end());
+  };
+  for (auto *l : lists) shorten(*l, max_rows);
+  std::string out = text(cut);
+  while (out.size() > max_chars) {
+    auto longest = std::max_element(lists.begin(), lists.end(), [](json *a, json *b) { return a->size() < b->size(); });
+    if (longest == lists.end() || (*longest)->empty()) break;
+    shorten(**longest, (*longest)->size() / 2);
+    out = text(cut);
+  }
+  if (removed) out += "\n...[truncated: " + std::to_string(removed) + " more rows]";
+  return out;
+}
+
+std::string visible_question(const ChatRequest &req) {
+  for (auto it = req.messages.rbegin(); it != req.messages.rend(); ++it)
+    if (it->role == "user") {
+      auto parsed = parse_question(it->content);
+      return parsed.text.empty() ? trim(it->content) : parsed.text;
+    }
+  return {};
+}
+
+Answer compose_answer(const MarketModel &market, const ChatRequest &req, int64_t now, const EmitFn &emit) {
   Answer a;
   Lang L{req.locale == "es"};
-  Stream out(a);
+  Stream out(a, emit);
 
   std::string last_user;
   for (auto it = req.messages.rbegin(); it != req.messages.rend(); ++it)
     if (it->role == "user") { last_user = it->content; break; }
   auto parsed = parse_question(last_user);
   a.question = parsed.text.empty() ? trim(last_user) : parsed.text;
+  // The analyst reads a bounded part of what it is given; the stored question stays whole.
+  const std::string question = head(a.question, kMaxScannedText);
   std::string persona = !req.persona.empty() ? req.persona : parsed.persona;
 
   std::vector<const Instrument *> insts;
   auto add = [&](const Instrument *i) {
     if (i && insts.size() < 6 && std::find(insts.begin(), insts.end(), i) == insts.end()) insts.push_back(i);
   };
-  for (const auto &s : parsed.context_symbols) add(market.find(s));
-  for (auto *i : find_instruments(market, parsed.text)) add(i);
+  for (size_t k = 0; k < parsed.context_symbols.size() && k < 16; ++k) add(market.find(parsed.context_symbols[k]));
+  for (auto *i : find_instruments(market, question)) add(i);
   if (insts.empty()) {
-    // Follow-up questions ("and its technicals?") keep the instruments of earlier turns.
-    for (auto it = req.messages.rbegin(); it != req.messages.rend() && insts.empty(); ++it)
-      if (it->role == "user" && &*it != &req.messages.back())
-        for (auto *i : find_instruments(market, parse_question(it->content).text)) add(i);
+    // Follow-up questions ("and its technicals?") keep the instruments of the last few earlier turns.
+    int looked = 0;
+    for (auto it = req.messages.rbegin(); it != req.messages.rend() && insts.empty() && looked < 20; ++it)
+      if (it->role == "user" && &*it != &req.messages.back()) {
+        ++looked;
+        for (auto *i : find_instruments(market, parse_question(head(it->content, kMaxScannedText)).text)) add(i);
+      }
   }
 
-  Intent in = read_intent(a.question, req.force_agent, insts.size(), parsed.compare);
+  Intent in = read_intent(question, req.force_agent, insts.size(), parsed.compare);
   bool deep = req.deep_research;
   bool fast = !deep && req.mode == "fast";
-  uint64_t seed = crypto::hash64(0x5eed, a.question);
+  uint64_t seed = crypto::hash64(0x5eed, question);
 
   if (deep) {
-    json plan = json::array();
-    plan.push_back(L("Collect prices and history", "Reunir precios e histórico"));
-    plan.push_back(L("Read technical and fundamental signals", "Leer señales técnicas y fundamentales"));
-    plan.push_back(L("Scan news and catalysts", "Revisar noticias y catalizadores"));
-    plan.push_back(L("Weigh risks and write the report", "Ponderar riesgos y redactar el informe"));
-    out.tool("research_plan", L("Planning the research", "Planificando la investigación"), {{"query", a.question}},
-             {{"steps", plan}});
-    out.tool("web_search", L("Searching the web", "Buscando en la web"), {{"query", a.question}},
-             {{"results", 8}, {"query", a.question}});
+    out.tool("research_plan", L("Planning the research", "Planificando la investigación"), {{"query", question}}, [&] {
+      json plan = json::array();
+      plan.push_back(L("Collect prices and history", "Reunir precios e histórico"));
+      plan.push_back(L("Read technical and fundamental signals", "Leer señales técnicas y fundamentales"));
+      plan.push_back(L("Scan news and catalysts", "Revisar noticias y catalizadores"));
+      plan.push_back(L("Weigh risks and write the report", "Ponderar riesgos y redactar el informe"));
+      return json{{"items", plan}};
+    });
+    out.tool("get_news", L("Searching the web", "Buscando en la web"), {{"query", question}}, [&] {
+      json results = json::array();
+      for (int k = 1; k <= 8; ++k)
+        results.push_back({{"rank", k}, {"url", "https://news.veko.example/search/" + std::to_string((seed >> k) % 100000)}});
+      return json{{"query", question}, {"items", results}};
+    });
   }
   if (!req.attachments.empty()) {
-    json ids = json::array(), documents = json::array();
-    for (const auto &a : req.attachments) {
-      ids.push_back(a["id"]);
-      documents.push_back({{"id", a["id"]}, {"filename", a["filename"]}, {"mimeType", a["mimeType"]},
-                           {"pageCount", a["pageCount"]}, {"status", a["status"]}});
-    }
-    out.tool("read_attachments", L("Reading attachments", "Leyendo adjuntos"), {{"attachmentIds", ids}},
-             {{"documents", documents}});
+    json ids = json::array();
+    for (const auto &att : req.attachments) ids.push_back(att["id"]);
+    out.tool("read_attachments", L("Reading attachments", "Leyendo adjuntos"), {{"attachmentIds", ids}}, [&] {
+      json documents = json::array();
+      for (const auto &att : req.attachments)
+        documents.push_back({{"id", att["id"]}, {"filename", att["filename"]}, {"mimeType", att["mimeType"]},
+                             {"pageCount", att["pageCount"]}, {"status", att["status"]}});
+      return json{{"documents", documents}};
+    });
   }
 
   std::vector<Facts> facts;
   json chart = nullptr;
   json news;
   if (in.overview || (insts.empty() && !in.portfolio)) {
-    for (const char *s : {"SPY", "QQQ", "DIA", "IWM", "BTC-USD"}) facts.push_back(facts_for(market, *market.find(s), now, seed));
-    json rows = json::array();
-    for (const auto &f : facts) rows.push_back(price_output(f));
     out.tool("get_market_overview", L("Reading the market overview", "Leyendo el resumen de mercado"),
-             {{"symbols", {"SPY", "QQQ", "DIA", "IWM", "BTC-USD"}}}, {{"benchmarks", rows}});
+             {{"symbols", {"SPY", "QQQ", "DIA", "IWM", "BTC-USD"}}}, [&] {
+               for (const char *sym : {"SPY", "QQQ", "DIA", "IWM", "BTC-USD"})
+                 facts.push_back(facts_for(market, *market.find(sym), now, seed));
+               json rows = json::array();
+               for (const auto &f : facts) rows.push_back(price_output(f));
+               return json{{"rows", rows}};
+             });
     if (in.macro)
       out.tool("get_economic_calendar", L("Checking the economic calendar", "Consultando el calendario económico"),
-               {{"days", 7}}, {{"events", {{{"event", "FOMC rate decision"}, {"importance", "high"}},
-                                           {{"event", "CPI (YoY)"}, {"importance", "high"}}}}});
+               {{"days", 7}}, [] {
+                 return json{{"items", {{{"event", "FOMC rate decision"}, {"importance", "high"}},
+                                        {{"event", "CPI (YoY)"}, {"importance", "high"}}}}};
+               });
     out.text(overview_answer(facts, L, in.macro));
     chart = comparison_chart(std::vector<Facts>(facts.begin(), facts.end() - 1));
   } else if (insts.empty()) {
-    out.tool("get_portfolio_guidelines", L("Reviewing allocation rules", "Revisando reglas de asignación"), json::object(),
-             {{"rules", {"diversify across sectors", "size by volatility", "rebalance quarterly"}}});
+    out.tool("get_portfolio_analysis", L("Reviewing allocation rules", "Revisando reglas de asignación"), json::object(), [] {
+      return json{{"items", {"diversify across sectors", "size by volatility", "rebalance quarterly"}}};
+    });
     out.text(std::string("## ") + L("Portfolio construction", "Construcción de cartera") + "\n\n" +
              L("Name the holdings you want reviewed and I'll size them by volatility and correlation.\n\n",
                "Indica las posiciones que quieres revisar y las dimensionaré por volatilidad y correlación.\n\n") +
@@ -750,47 +855,70 @@ Answer compose_answer(const MarketModel &market, const ChatRequest &req, int64_t
              L("Rebalance on a fixed schedule.", "Reequilibra con un calendario fijo.") + "\n\n```text\n" +
              L("weight_i = (1 / vol_i) / sum(1 / vol_j)", "peso_i = (1 / vol_i) / suma(1 / vol_j)") + "\n```\n");
   } else {
-    for (auto *i : insts) facts.push_back(facts_for(market, *i, now, seed));
     json price_args = insts.size() == 1 ? json{{"symbol", insts[0]->symbol}} : json{{"symbols", json::array()}};
     if (insts.size() > 1)
       for (auto *i : insts) price_args["symbols"].push_back(i->symbol);
-    for (const auto &f : facts)
-      out.tool("get_realtime_price", L("Fetching price · ", "Obteniendo precio · ") + f.inst->symbol,
-               {{"symbol", f.inst->symbol}}, price_output(f));
+    for (auto *inst : insts)
+      out.tool("get_realtime_price", L("Fetching price · ", "Obteniendo precio · ") + inst->symbol, {{"symbol", inst->symbol}},
+               [&] {
+                 facts.push_back(facts_for(market, *inst, now, seed));
+                 return price_output(facts.back());
+               });
     if (!fast || in.technical) {
-      out.tool("get_price_history", L("Loading price history", "Cargando histórico de precios"),
+      out.tool("get_historical_bars", L("Loading price history", "Cargando histórico de precios"),
                json{{"symbols", price_args.value("symbols", json::array({insts[0]->symbol}))}, {"interval", "1d"}, {"bars", 180}},
-               {{"bars", facts[0].bars.size()}, {"from", facts[0].bars.front().date}, {"to", facts[0].bars.back().date}});
+               [&] {
+                 json rows = json::array();
+                 for (const auto &b : facts[0].bars)
+                   rows.push_back({{"date", b.date}, {"open", round4(b.open)}, {"high", round4(b.high)},
+                                   {"low", round4(b.low)}, {"close", round4(b.close)}, {"volume", std::round(b.volume)}});
+                 return json{{"symbol", insts[0]->symbol}, {"interval", "1d"}, {"rows", rows}};
+               });
     }
     if (in.technical || deep || (!fast && insts.size() == 1))
       for (const auto &f : facts)
-        out.tool("get_technical_indicators", L("Computing technicals · ", "Calculando técnicos · ") + f.inst->symbol,
-                 {{"symbol", f.inst->symbol}, {"indicators", {"rsi", "sma", "macd", "bbands"}}}, technical_output(f));
+        out.tool("get_technical_summary", L("Computing technicals · ", "Calculando técnicos · ") + f.inst->symbol,
+                 {{"symbol", f.inst->symbol}, {"indicators", {"rsi", "sma", "macd", "bbands"}}}, [&] { return technical_output(f); });
     if (in.fundamentals || deep || (!fast && insts.size() == 1 && persona == "analyst"))
       for (const auto &f : facts)
         if (f.has_fundamentals)
-          out.tool("get_fundamentals", L("Reading fundamentals · ", "Leyendo fundamentales · ") + f.inst->symbol,
-                   {{"symbol", f.inst->symbol}}, fundamentals_output(f));
+          out.tool("get_stock_fundamentals", L("Reading fundamentals · ", "Leyendo fundamentales · ") + f.inst->symbol,
+                   {{"symbol", f.inst->symbol}}, [&] { return fundamentals_output(f); });
     if (in.insider && facts[0].has_fundamentals)
       out.tool("get_insider_trades", L("Checking insider trades · ", "Revisando operaciones de directivos · ") + insts[0]->symbol,
-               {{"symbol", insts[0]->symbol}, {"days", 90}}, {{"buys", 2}, {"sells", 5}, {"netShares", -120000}});
+               {{"symbol", insts[0]->symbol}, {"days", 90}}, [] {
+                 return json{{"buys", 2}, {"sells", 5}, {"netShares", -120000}};
+               });
     if (in.sec && facts[0].has_fundamentals)
-      out.tool("get_sec_filings", L("Reading filings · ", "Leyendo informes regulatorios · ") + insts[0]->symbol,
-               {{"symbol", insts[0]->symbol}, {"forms", {"10-K", "10-Q", "8-K"}}}, {{"latest", "10-Q"}, {"count", 3}});
+      out.tool("search_sec_filings", L("Reading filings · ", "Leyendo informes regulatorios · ") + insts[0]->symbol,
+               {{"symbol", insts[0]->symbol}, {"forms", {"10-K", "10-Q", "8-K"}}}, [&] {
+                 json results = json::array();
+                 for (const char *form : {"10-Q", "8-K", "10-K"})
+                   results.push_back({{"form", form}, {"symbol", insts[0]->symbol}});
+                 return json{{"results", results}};
+               });
     if (in.news || deep || (!fast && insts.size() == 1)) {
-      news = news_items(facts[0], L, seed);
       out.tool("get_news", L("Scanning news · ", "Revisando noticias · ") + insts[0]->symbol,
-               {{"symbol", insts[0]->symbol}, {"limit", 3}}, {{"articles", news}});
+               {{"symbol", insts[0]->symbol}, {"limit", 3}}, [&] {
+                 news = news_items(facts[0], L, seed);
+                 return json{{"items", news}};
+               });
     }
     json corr = nullptr;
     if (facts.size() > 1) {
       json syms = json::array();
       for (auto *i : insts) syms.push_back(i->symbol);
-      out.tool("compare_assets", L("Comparing assets", "Comparando activos"), {{"symbols", syms}}, asset_comparison(facts)["rows"]);
+      out.tool("get_compare_stocks", L("Comparing assets", "Comparando activos"), {{"symbols", syms}},
+               [&] { return json{{"rows", asset_comparison(facts)["rows"]}}; });
       if (in.correlation || facts.size() >= 3 || deep) {
-        corr = correlation_chart(facts, 90);
-        out.tool("get_correlation_matrix", L("Computing correlations", "Calculando correlaciones"),
-                 {{"symbols", syms}, {"periodDays", 90}}, {{"matrix", corr["matrix"]}});
+        out.tool("get_compare_stocks", L("Computing correlations", "Calculando correlaciones"),
+                 {{"symbols", syms}, {"periodDays", 90}}, [&] {
+                   corr = correlation_chart(facts, 90);
+                   json rows = json::array();
+                   for (size_t k = 0; k < facts.size(); ++k)
+                     rows.push_back({{"symbol", facts[k].inst->symbol}, {"correlations", corr["matrix"][k]}});
+                   return json{{"periodDays", 90}, {"rows", rows}};
+                 });
       }
       std::string text = comparison_answer(facts, L, corr);
       if (deep) text = "# " + std::string(L("Research report", "Informe de investigación")) + "\n\n" + text;
@@ -816,7 +944,10 @@ Answer compose_answer(const MarketModel &market, const ChatRequest &req, int64_t
     }
   }
   if (deep)
-    out.tool("synthesize_report", L("Writing the report", "Redactando el informe"), {{"sections", 5}}, {{"status", "ok"}});
+    out.tool("synthesize_report", L("Writing the report", "Redactando el informe"), {{"sections", 5}}, [&] {
+      return json{{"items", {L("Executive summary", "Resumen ejecutivo"), L("Key points", "Puntos clave"),
+                             L("Levels to watch", "Niveles a vigilar"), L("Risks", "Riesgos"), L("Bottom line", "Conclusión")}}};
+    });
 
   // Sources: news first, then the instrument pages used.
   for (const auto &n : news) a.sources.push_back({{"url", n["url"]}, {"title", n["title"]}});

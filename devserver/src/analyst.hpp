@@ -1,6 +1,7 @@
 #pragma once
 // The scripted research analyst: reads a question, picks tools, and produces the event stream.
 // Deterministic for a given question, seed and time.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,12 @@ struct Answer {
   std::vector<std::string> symbols;
 };
 
+// Receives each event as soon as it exists (tool steps before their work is done).
+using EmitFn = std::function<void(const StreamStep &)>;
+
+// How much of a message the analyst reads when looking for instruments and intent.
+constexpr size_t kMaxScannedText = 4000;
+
 // Splits "[Context: …]" / "[Compare assets: …]" prefixes and the "[Persona: …]" line from a user message.
 struct ParsedQuestion {
   std::string text;
@@ -53,6 +60,14 @@ ParsedQuestion parse_question(const std::string &content);
 // Instruments named in free text (tickers, $tickers, aliases, company names), in order of appearance.
 std::vector<const Instrument *> find_instruments(const MarketModel &market, const std::string &text);
 
-Answer compose_answer(const MarketModel &market, const ChatRequest &request, int64_t now);
+// The question as stored: the last user message without its context and persona lines.
+std::string visible_question(const ChatRequest &request);
+
+// A tool output as its step's preview: JSON text; when long, its lists are cut (at most `max_rows` rows,
+// `max_chars` characters) and a last line "...[truncated: N more rows]" says so.
+std::string tool_preview(const json &output, size_t max_rows = 25, size_t max_chars = 4000);
+
+// Without `emit`, the events are collected in Answer::steps.
+Answer compose_answer(const MarketModel &market, const ChatRequest &request, int64_t now, const EmitFn &emit = {});
 
 }  // namespace veko::dev

@@ -1,4 +1,5 @@
 // Health, remote configuration and announcements, analytics, first-run flag and market configuration.
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -19,7 +20,8 @@ json read_config_file(Context &ctx) {
   if (!in) return json::object();
   std::stringstream ss;
   ss << in.rdbuf();
-  auto j = json::parse(ss.str(), nullptr, false);
+  auto text = ss.str();
+  auto j = json_depth_within(text) ? json::parse(text, nullptr, false) : json(nullptr);
   if (!j.is_object()) {
     ctx.log("[config] app-config.json is not a JSON object; ignored");
     return json::object();
@@ -80,7 +82,11 @@ void require_loopback(const Call &c) {
 void register_app_routes(Api &api) {
   auto &ctx = api.ctx();
 
-  api.get("/health", Access::Public, [](Call &c) { c.reply({{"ok", true}, {"service", "veko-devserver"}}); });
+  api.get("/health", Access::Public, [&ctx](Call &c) {
+    if (!ctx.db->reachable(std::chrono::milliseconds(500)))
+      return c.reply({{"ok", false}, {"service", "veko-devserver"}, {"database", "unreachable"}}, 503);
+    c.reply({{"ok", true}, {"service", "veko-devserver"}});
+  });
 
   api.get("/market/config", Access::Public, [&ctx](Call &c) { c.reply(ctx.market->market_config()); });
 
@@ -119,6 +125,7 @@ void register_app_routes(Api &api) {
 
   api.post(R"(/app/announcement/([^/]+)/dismiss)", Access::Public, [&ctx](Call &c) {
     // The client sends no device id here, so a dismissal without one counts for every device.
+    if (c.param(1).size() > 100) throw HttpError(400, "Announcement id is too long", "validation");
     auto dev = device_id(c);
     if (dev.empty()) dev = "*";
     ctx.db->exec("INSERT OR IGNORE INTO dismissed_announcements (announcement_id, device_id, dismissed_at) VALUES (?, ?, ?)",
@@ -187,7 +194,8 @@ void register_dev_routes(Api &api) {
     });
   }
 
-  api.put("/__dev/app-config", Access::Public, [&ctx](Call &c) {
+  // Configuration and stored analytics belong to the --admin-email account only.
+  api.put("/__dev/app-config", Access::Admin, [&ctx](Call &c) {
     require_loopback(c);
     auto tmp = config_file(ctx);
     tmp += ".tmp";
@@ -199,7 +207,7 @@ void register_dev_routes(Api &api) {
     std::filesystem::rename(tmp, config_file(ctx));
     c.reply(c.body);
   });
-  api.del("/__dev/app-config", Access::Public, [&ctx](Call &c) {
+  api.del("/__dev/app-config", Access::Admin, [&ctx](Call &c) {
     require_loopback(c);
     std::error_code ec;
     std::filesystem::remove(config_file(ctx), ec);
@@ -207,7 +215,7 @@ void register_dev_routes(Api &api) {
     c.reply(json::object());
   });
 
-  api.get("/__dev/analytics", Access::Public, [&ctx](Call &c) {
+  api.get("/__dev/analytics", Access::Admin, [&ctx](Call &c) {
     require_loopback(c);
     json events = json::array();
     for (const auto &r : ctx.db->query("SELECT id, user_id, event, metadata, timestamp, received_at FROM analytics_events ORDER BY id DESC LIMIT 200")) {

@@ -156,13 +156,39 @@ std::optional<User> user_for_token(Context &ctx, const std::string &token, Token
 
 json issue_session(Context &ctx, const User &user) { return issue_in_family(ctx, user, crypto::random_id("fam_")); }
 
-User social_user(Context &ctx, const std::string &provider, const std::string &email,
-                 const std::optional<std::string> &name) {
+std::optional<User> social_user(Context &ctx, const std::string &provider, const std::string &email,
+                                const std::optional<std::string> &name, const std::string &password,
+                                const std::string &address, std::string &error) {
   auto normal = normalise_email(email);
-  return ctx.db->transaction([&] {
-    if (auto existing = find_user_by_email(ctx, normal)) return *existing;
-    return create_user(ctx, normal, name, std::nullopt, role_for(ctx, normal), provider);
-  });
+  auto row = ctx.db->one(std::string("SELECT ") + kUserColumns + ", password_hash, provider FROM users WHERE email = ?", {normal});
+  if (!row) {
+    return ctx.db->transaction([&] {
+      if (auto existing = find_user_by_email(ctx, normal)) return *existing;  // created meanwhile by this provider
+      // The administrator role comes only from a password registration with the --admin-email address.
+      return create_user(ctx, normal, name, std::nullopt, "USER", provider);
+    });
+  }
+  if (!row->is_null(5)) {
+    // An account with a password is reached only with that password, however the sign-in started.
+    if (password.empty()) {
+      error = "This email belongs to an account with a password. Enter its password to continue.";
+      return std::nullopt;
+    }
+    if (ctx.limiter->blocked(normal, address)) {
+      error = "Too many attempts. Please try again later.";
+      return std::nullopt;
+    }
+    if (!crypto::verify_password(password, row->text(5))) {
+      ctx.limiter->failure(normal, address);
+      error = "The password is not correct for this account.";
+      return std::nullopt;
+    }
+    ctx.limiter->success(normal);
+    return user_from_row(*row);
+  }
+  if (row->opt_text(6).value_or("") == provider) return user_from_row(*row);
+  error = "This email is registered with another sign-in method.";
+  return std::nullopt;
 }
 
 void register_auth_routes(Api &api) {
@@ -259,8 +285,12 @@ void register_auth_routes(Api &api) {
                              {crypto::token_hash(c.body["refreshToken"].get<std::string>())});
       if (row) revoke_family(ctx, row->text(0));
     }
+    // The access token alone ends its whole session, refresh token included.
     auto token = bearer_token(c.req);
-    if (!token.empty()) ctx.db->exec("UPDATE access_tokens SET revoked = 1 WHERE token_hash = ?", {crypto::token_hash(token)});
+    if (!token.empty()) {
+      auto row = ctx.db->one("SELECT family_id FROM access_tokens WHERE token_hash = ?", {crypto::token_hash(token)});
+      if (row) revoke_family(ctx, row->text(0));
+    }
     c.reply({{"ok", true}});
   });
 

@@ -18,9 +18,12 @@ std::optional<User> load_user(Context &ctx, const std::string &id);
 std::optional<User> find_user_by_email(Context &ctx, const std::string &email);
 // Creates a new token family for the user and answers {accessToken, refreshToken, user}.
 json issue_session(Context &ctx, const User &user);
-// Finds or creates the account of a social sign-in (no password).
-User social_user(Context &ctx, const std::string &provider, const std::string &email,
-                 const std::optional<std::string> &name);
+// The account a social sign-in reaches: a new account of that provider (never an administrator), an earlier
+// account of the same provider, or an account with a password when that password is given. Otherwise nullopt
+// and `error` says why.
+std::optional<User> social_user(Context &ctx, const std::string &provider, const std::string &email,
+                                const std::optional<std::string> &name, const std::string &password,
+                                const std::string &address, std::string &error);
 
 // Failed logins per email and per address in a sliding window.
 class LoginLimiter {

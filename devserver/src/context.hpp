@@ -26,6 +26,7 @@ struct Options {
   bool quiet = false;        // no request log
   std::string admin_email;   // registrations with this email get role ADMIN
   int threads = 160;         // enough for 100 concurrent streams plus ordinary calls
+  int db_busy_ms = 2000;     // how long a write waits for another writer's lock before answering 503
   int login_failures_per_email = 5;
   int login_failures_per_address = 20;
   int64_t login_window = 15 * 60;  // seconds

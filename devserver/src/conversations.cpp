@@ -36,7 +36,9 @@ bool conversation_owned(Context &ctx, const std::string &user_id, const std::str
 json create_conversation(Context &ctx, const std::string &user_id, const std::string &title) {
   auto id = crypto::uuid4();
   auto now = iso_now();
-  ctx.db->exec("INSERT INTO conversations (id, user_id, title, created_at, updated_at) VALUES (?, ?, ?, ?, ?)",
+  // `activity` orders the list: a sequence, since several changes can share one clock reading.
+  ctx.db->exec("INSERT INTO conversations (id, user_id, title, created_at, updated_at, activity) "
+               "VALUES (?, ?, ?, ?, ?, (SELECT COALESCE(MAX(activity), 0) + 1 FROM conversations))",
                {id, user_id, title_from(title), now, now});
   return {{"id", id}, {"title", title_from(title)}, {"createdAt", now}, {"updatedAt", now}, {"messageCount", 0},
           {"lastMessage", nullptr}};
@@ -51,7 +53,9 @@ void append_message(Context &ctx, const std::string &user_id, const std::string 
     ctx.db->exec("INSERT INTO messages (id, conversation_id, user_id, seq, role, content, extra, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                  {message_id, conversation_id, user_id, seq, role, content,
                   extra.is_null() ? DbValue(nullptr) : DbValue(extra.dump(-1, ' ', false, json::error_handler_t::replace)), now});
-    ctx.db->exec("UPDATE conversations SET updated_at = ? WHERE id = ? AND user_id = ?", {now, conversation_id, user_id});
+    ctx.db->exec("UPDATE conversations SET updated_at = ?, activity = (SELECT COALESCE(MAX(activity), 0) + 1 FROM conversations) "
+                 "WHERE id = ? AND user_id = ?",
+                 {now, conversation_id, user_id});
     if (role == "USER")
       ctx.db->exec("UPDATE conversations SET title = ? WHERE id = ? AND user_id = ? AND title = ''",
                    {title_from(content), conversation_id, user_id});
@@ -67,7 +71,7 @@ void register_conversation_routes(Api &api) {
     auto total = ctx.db->one("SELECT COUNT(*) FROM conversations WHERE user_id = ?", {c.me().id})->integer(0);
     auto rows = ctx.db->query(
         "SELECT c.id, c.title, c.created_at, c.updated_at, (SELECT COUNT(*) FROM messages m WHERE m.conversation_id = c.id) "
-        "FROM conversations c WHERE c.user_id = ? ORDER BY c.updated_at DESC, c.id DESC LIMIT ? OFFSET ?",
+        "FROM conversations c WHERE c.user_id = ? ORDER BY c.activity DESC LIMIT ? OFFSET ?",
         {c.me().id, static_cast<int64_t>(limit), static_cast<int64_t>(page - 1) * limit});
     json list = json::array();
     for (const auto &r : rows) list.push_back(summary(ctx, r));
@@ -76,7 +80,7 @@ void register_conversation_routes(Api &api) {
   });
 
   api.post("/conversations", Access::User, [&ctx](Call &c) {
-    std::string title = c.body.contains("title") && c.body["title"].is_string() ? c.body["title"].get<std::string>() : "";
+    std::string title = text_field(c.body, "title", 1000);
     c.reply(create_conversation(ctx, c.me().id, title), 201);
   });
 
@@ -107,15 +111,15 @@ void register_conversation_routes(Api &api) {
   });
 
   api.post("/chat/feedback", Access::User, [&ctx](Call &c) {
-    auto conv = c.body.value("conversationId", "");
-    auto msg = c.body.value("messageId", "");
-    auto rating = c.body.value("rating", "");
+    auto conv = text_field(c.body, "conversationId", 100);
+    auto msg = text_field(c.body, "messageId", 100);
+    auto rating = text_field(c.body, "rating", 20);
     if (msg.empty() || (rating != "positive" && rating != "negative"))
       throw HttpError(400, "messageId and a rating of \"positive\" or \"negative\" are required", "validation");
     if (!conversation_owned(ctx, c.me().id, conv)) throw HttpError(404, "Conversation not found");
-    auto comment = c.body.contains("comment") && c.body["comment"].is_string() ? c.body["comment"].get<std::string>() : "";
-    if (comment.size() > 4000) throw HttpError(400, "Comment is too long", "validation");
-    auto category = c.body.contains("category") && c.body["category"].is_string() ? DbValue(c.body["category"].get<std::string>()) : DbValue(nullptr);
+    auto comment = text_field(c.body, "comment", 4000);
+    auto category_text = text_field(c.body, "category", 64);
+    auto category = category_text.empty() ? DbValue(nullptr) : DbValue(category_text);
     ctx.db->exec("INSERT INTO feedback (user_id, conversation_id, message_id, rating, category, comment, created_at) "
                  "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (user_id, message_id) DO UPDATE SET rating = excluded.rating, "
                  "category = excluded.category, comment = excluded.comment, created_at = excluded.created_at",

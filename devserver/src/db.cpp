@@ -143,11 +143,24 @@ CREATE TABLE memory_facts (
 );
 CREATE INDEX memory_facts_user ON memory_facts(user_id);
 )sql",
+    // Lists ordered by time follow a sequence: several rows can share one clock reading.
+    R"sql(
+ALTER TABLE conversations ADD COLUMN activity INTEGER NOT NULL DEFAULT 0;
+UPDATE conversations SET activity = (
+  SELECT COUNT(*) FROM conversations c2
+  WHERE c2.updated_at < conversations.updated_at
+     OR (c2.updated_at = conversations.updated_at AND c2.rowid <= conversations.rowid));
+CREATE INDEX conversations_activity ON conversations(activity);
+CREATE INDEX conversations_user_activity ON conversations(user_id, activity);
+ALTER TABLE memory_facts ADD COLUMN seq INTEGER NOT NULL DEFAULT 0;
+UPDATE memory_facts SET seq = rowid;
+CREATE INDEX memory_facts_seq ON memory_facts(seq);
+)sql",
 };
 
 }  // namespace
 
-Db::Db(const std::string &path) {
+Db::Db(const std::string &path, int busy_timeout_ms, int schema) {
   if (sqlite3_open_v2(path.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
@@ -155,21 +168,23 @@ Db::Db(const std::string &path) {
     sqlite3_close(db_);
     throw std::runtime_error("cannot open database " + path + ": " + err);
   }
-  sqlite3_busy_timeout(db_, 5000);
+  // Short: the connection is held while SQLite waits, so every other request waits too.
+  sqlite3_busy_timeout(db_, busy_timeout_ms);
   query("PRAGMA journal_mode=WAL");
   exec("PRAGMA foreign_keys=ON");
   exec("PRAGMA synchronous=NORMAL");
-  migrate();
+  migrate(schema);
 }
 
 Db::~Db() { sqlite3_close(db_); }
 
 int Db::schema_version() { return static_cast<int>(one("PRAGMA user_version")->integer(0)); }
 
-void Db::migrate() {
-  const int target = static_cast<int>(std::size(kMigrations));
+void Db::migrate(int schema) {
+  const int all = static_cast<int>(std::size(kMigrations));
+  const int target = schema < 0 ? all : std::min(schema, all);
   int version = schema_version();
-  if (version > target) throw std::runtime_error("database schema is newer than this server");
+  if (version > all) throw std::runtime_error("database schema is newer than this server");
   for (; version < target; ++version) {
     std::lock_guard lock(mutex_);
     char *err = nullptr;
@@ -188,8 +203,10 @@ std::vector<Row> Db::run(const std::string &sql, const std::vector<DbValue> &par
                          int64_t *changes) {
   std::lock_guard lock(mutex_);
   sqlite3_stmt *stmt = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+  if (int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr); rc != SQLITE_OK) {
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) throw DbBusy("database is locked");
     throw std::runtime_error(std::string("prepare failed: ") + sqlite3_errmsg(db_));
+  }
   struct Finalize {
     sqlite3_stmt *s;
     ~Finalize() { sqlite3_finalize(s); }
@@ -209,6 +226,7 @@ std::vector<Row> Db::run(const std::string &sql, const std::vector<DbValue> &par
   for (;;) {
     int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) break;
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) throw DbBusy("database is locked");
     if (rc != SQLITE_ROW) throw std::runtime_error(std::string("step failed: ") + sqlite3_errmsg(db_));
     int n = sqlite3_column_count(stmt);
     std::vector<DbValue> values;
@@ -246,11 +264,35 @@ int64_t Db::exec(const std::string &sql, const std::vector<DbValue> &params) {
   return changes;
 }
 
-void Db::begin() { mutex_.lock(); exec("BEGIN IMMEDIATE"); }
-void Db::commit() { exec("COMMIT"); mutex_.unlock(); }
-void Db::rollback() {
-  try { exec("ROLLBACK"); } catch (...) {}
-  mutex_.unlock();
+Db::Transaction::Transaction(Db &db) : db_(db), tx_lock_(db.tx_mutex_), lock_(db.mutex_) {
+  outer_ = db_.depth_ == 0;
+  db_.exec(outer_ ? "BEGIN IMMEDIATE" : "SAVEPOINT nested");  // when this throws, the guards release the locks
+  ++db_.depth_;
+  open_ = true;
+}
+
+void Db::Transaction::commit() {
+  db_.exec(outer_ ? "COMMIT" : "RELEASE nested");
+  --db_.depth_;
+  open_ = false;
+}
+
+Db::Transaction::~Transaction() {
+  if (!open_) return;
+  // A failed COMMIT leaves the transaction open as well; end it either way.
+  sqlite3_exec(db_.db_, outer_ ? "ROLLBACK" : "ROLLBACK TO nested; RELEASE nested", nullptr, nullptr, nullptr);
+  --db_.depth_;
+}
+
+bool Db::reachable(std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_, std::defer_lock);
+  if (!lock.try_lock_for(wait)) return false;
+  try {
+    one("SELECT COUNT(*) FROM sqlite_master");
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
 }
 
 }  // namespace veko::dev

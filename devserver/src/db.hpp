@@ -1,7 +1,9 @@
 #pragma once
 // Thin SQLite wrapper: one connection guarded by a mutex, bound parameters only.
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <variant>
@@ -27,9 +29,16 @@ private:
   std::vector<DbValue> values_;
 };
 
+// The database is locked by another writer for longer than the busy timeout; answered as 503.
+class DbBusy : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 class Db {
 public:
-  explicit Db(const std::string &path);
+  // `schema` stops the migrations at that version (tests build older databases with it); -1 runs them all.
+  explicit Db(const std::string &path, int busy_timeout_ms = 2000, int schema = -1);
   ~Db();
   Db(const Db &) = delete;
   Db &operator=(const Db &) = delete;
@@ -40,37 +49,48 @@ public:
   // Runs one statement; returns the number of changed rows.
   int64_t exec(const std::string &sql, const std::vector<DbValue> &params = {});
 
-  // Runs fn inside BEGIN IMMEDIATE ... COMMIT while holding the connection lock.
+  // Holds the connection from BEGIN IMMEDIATE to COMMIT; rolls back and lets go on every other path,
+  // including a BEGIN that fails. Inside another transaction on the same thread it is a savepoint.
+  class Transaction {
+  public:
+    explicit Transaction(Db &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+  private:
+    Db &db_;
+    std::unique_lock<std::recursive_timed_mutex> tx_lock_, lock_;
+    bool open_ = false;
+    bool outer_ = false;
+  };
+
+  // Runs fn inside one transaction.
   template <class Fn> auto transaction(Fn &&fn) {
-    std::lock_guard lock(tx_mutex_);
-    begin();
-    try {
-      if constexpr (std::is_void_v<decltype(fn())>) {
-        fn();
-        commit();
-      } else {
-        auto result = fn();
-        commit();
-        return result;
-      }
-    } catch (...) {
-      rollback();
-      throw;
+    Transaction tx(*this);
+    if constexpr (std::is_void_v<decltype(fn())>) {
+      fn();
+      tx.commit();
+    } else {
+      auto result = fn();
+      tx.commit();
+      return result;
     }
   }
 
   int schema_version();
+  // True when the database answers a read within `wait` (the connection may be held by a long write).
+  bool reachable(std::chrono::milliseconds wait);
 
 private:
-  void begin();
-  void commit();
-  void rollback();
-  void migrate();
+  void migrate(int target);
   std::vector<Row> run(const std::string &sql, const std::vector<DbValue> &params, int64_t *changes);
 
   sqlite3 *db_ = nullptr;
-  std::recursive_mutex mutex_;     // guards the connection
-  std::recursive_mutex tx_mutex_;  // keeps a transaction's statements together
+  std::recursive_timed_mutex mutex_;     // guards the connection
+  std::recursive_timed_mutex tx_mutex_;  // keeps a transaction's statements together
+  int depth_ = 0;                         // open transactions of the thread holding tx_mutex_
 };
 
 }  // namespace veko::dev

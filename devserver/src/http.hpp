@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "context.hpp"
 #include "faults.hpp"
@@ -24,7 +25,29 @@ public:
 enum class Access {
   Public,    // no token needed; a token, when valid, still identifies the user
   User,      // a valid access token is required (401 otherwise)
+  Admin,     // the --admin-email account's token (401 without a token, 403 for anyone else)
 };
+
+// What a route accepts as its request body; anything else with a body answers 415.
+enum class Body {
+  Json,       // application/json (or +json), a JSON object
+  Form,       // application/x-www-form-urlencoded, read by the route
+  Multipart,  // multipart/form-data, read by the route
+};
+
+// Deepest nesting a request body may have: serialising deeper documents recurses per level.
+constexpr int kMaxJsonDepth = 64;
+// True when the JSON text nests arrays and objects at most `max_depth` deep (a linear scan; strings skipped).
+bool json_depth_within(std::string_view text, int max_depth = kMaxJsonDepth);
+// Parses a request body as a JSON object; HttpError 400 for bad JSON, too deep a document or not an object.
+json parse_json_body(std::string_view text);
+
+// Largest request body a route takes (413 above it, answered before the body is read).
+size_t body_limit(const std::string &method, const std::string &path);
+
+// Text of a JSON member when it is a string no longer than `max` bytes; "" when absent or not a string.
+// HttpError 400 naming the field when it is longer.
+std::string text_field(const json &body, const char *key, size_t max);
 
 struct Call {
   Context &ctx;
@@ -50,15 +73,15 @@ class Api {
 public:
   Api(httplib::Server &server, Context &ctx) : server_(server), ctx_(ctx) {}
   void get(const std::string &pattern, Access access, Handler h);
-  void post(const std::string &pattern, Access access, Handler h);
-  void put(const std::string &pattern, Access access, Handler h);
-  void patch(const std::string &pattern, Access access, Handler h);
-  void del(const std::string &pattern, Access access, Handler h);
+  void post(const std::string &pattern, Access access, Handler h, Body body = Body::Json);
+  void put(const std::string &pattern, Access access, Handler h, Body body = Body::Json);
+  void patch(const std::string &pattern, Access access, Handler h, Body body = Body::Json);
+  void del(const std::string &pattern, Access access, Handler h, Body body = Body::Json);
   Context &ctx() { return ctx_; }
   httplib::Server &server() { return server_; }
 
 private:
-  httplib::Server::Handler wrap(Access access, Handler h, bool parse_json);
+  httplib::Server::Handler wrap(Access access, Handler h, std::optional<Body> body);
   httplib::Server &server_;
   Context &ctx_;
 };

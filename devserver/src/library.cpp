@@ -78,8 +78,40 @@ json fact_json(const Row &r) {
           {"symbols", symbols.is_array() ? symbols : json::array()}, {"recordedAt", r.text(4)}};
 }
 
+constexpr size_t kMaxFactsPerRequest = 500;
+constexpr size_t kMaxFactType = 40, kMaxFactContent = 2000, kMaxFactSymbols = 20, kMaxSymbol = 32;
+
+// Also refuses oversized fields, so a malformed count never hides a fact that was merely too long.
 void require_fact_list(const json &body) {
   if (!body.contains("facts") || !body["facts"].is_array()) throw HttpError(400, "facts must be a list", "validation");
+  if (body["facts"].size() > kMaxFactsPerRequest)
+    throw HttpError(400, "at most " + std::to_string(kMaxFactsPerRequest) + " facts per request", "validation");
+  for (const auto &f : body["facts"]) {
+    if (!f.is_object()) continue;
+    text_field(f, "type", kMaxFactType);
+    text_field(f, "content", kMaxFactContent);
+    if (f.contains("symbols") && f["symbols"].is_array()) {
+      if (f["symbols"].size() > kMaxFactSymbols) throw HttpError(400, "a fact names at most 20 symbols", "validation");
+      for (const auto &sym : f["symbols"])
+        if (sym.is_string() && sym.get_ref<const std::string &>().size() > kMaxSymbol)
+          throw HttpError(400, "symbol is too long", "validation");
+    }
+  }
+}
+
+// A file name as the client shows it: valid UTF-8 without control characters, at most 255 bytes.
+bool valid_filename(const std::string &name) {
+  if (name.size() > 255) return false;
+  for (size_t i = 0; i < name.size();) {
+    auto c = static_cast<unsigned char>(name[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > name.size()) return false;
+    if (len == 1 && (c < 0x20 || c == 0x7F)) return false;
+    for (size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
 }
 
 // Adds well-formed facts the user does not already hold (same type and content); answers the counts.
@@ -103,7 +135,8 @@ json add_facts(Context &ctx, const std::string &user_id, const json &body) {
         continue;
       }
       // Ids are the server's: a backup's ids could collide with another user's rows.
-      ctx.db->exec("INSERT INTO memory_facts (id, user_id, type, content, symbols, recorded_at) VALUES (?, ?, ?, ?, ?, ?)",
+      ctx.db->exec("INSERT INTO memory_facts (id, user_id, type, content, symbols, recorded_at, seq) "
+                   "VALUES (?, ?, ?, ?, ?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM memory_facts))",
                    {crypto::random_id("fact_"), user_id, type, content, symbols.dump(), iso_now()});
       ++injected;
     }
@@ -143,8 +176,7 @@ void register_attachment_routes(Api &api) {
   auto &ctx = api.ctx();
 
   api.post("/attachments/upload", Access::User, [&ctx](Call &c) {
-    if (!c.req.is_multipart_form_data() || !c.req.has_file("file"))
-      throw HttpError(400, "Send the document as the multipart field \"file\"", "validation");
+    if (!c.req.has_file("file")) throw HttpError(400, "Send the document as the multipart field \"file\"", "validation");
     const auto file = c.req.get_file_value("file");
     auto mime = lower(file.content_type);
     if (!allowed_type(mime)) throw HttpError(415, "Only PDF, PNG, JPEG, WebP and AVIF files can be attached", "unsupported_type");
@@ -163,7 +195,9 @@ void register_attachment_routes(Api &api) {
     } else {
       pages = int64_t{1};
     }
+    if (!valid_filename(file.filename)) throw HttpError(400, "The file name is not valid", "validation");
     std::string conversation = c.req.has_file("conversationId") ? c.req.get_file_value("conversationId").content : "";
+    if (conversation.size() > 100) throw HttpError(400, "conversationId is too long", "validation");
     auto now = now_seconds();
     auto id = crypto::random_id("att_");
     std::string filename = file.filename.empty() ? "document" : file.filename;
@@ -181,7 +215,7 @@ void register_attachment_routes(Api &api) {
     out["pageCount"] = nullptr;
     out["errorMessage"] = nullptr;
     c.reply(out, 201);
-  });
+  }, Body::Multipart);
 
   api.get(R"(/attachments/([^/]+))", Access::User, [&ctx](Call &c) {
     auto row = ctx.db->one(std::string("SELECT ") + kAttachmentColumns + " FROM attachments WHERE id = ? AND user_id = ?",
@@ -203,7 +237,7 @@ void register_memory_routes(Api &api) {
   api.get("/memory/facts", Access::User, [&ctx](Call &c) {
     json facts = json::array();
     for (const auto &r : ctx.db->query(
-             "SELECT id, type, content, symbols, recorded_at FROM memory_facts WHERE user_id = ? ORDER BY recorded_at DESC, rowid DESC",
+             "SELECT id, type, content, symbols, recorded_at FROM memory_facts WHERE user_id = ? ORDER BY seq DESC",
              {c.me().id}))
       facts.push_back(fact_json(r));
     c.reply({{"facts", facts}});
@@ -226,8 +260,8 @@ void register_memory_routes(Api &api) {
 
   // Registered before the single-fact route so "bulk" is never taken for an id.
   api.del("/memory/facts/bulk", Access::User, [&ctx](Call &c) {
-    auto type = c.body.contains("type") && c.body["type"].is_string() ? c.body["type"].get<std::string>() : "";
-    auto symbol = c.body.contains("symbol") && c.body["symbol"].is_string() ? upper(c.body["symbol"].get<std::string>()) : "";
+    auto type = text_field(c.body, "type", kMaxFactType);
+    auto symbol = upper(text_field(c.body, "symbol", kMaxSymbol));
     if (type.empty() && symbol.empty()) throw HttpError(400, "Give a type, a symbol or both", "validation");
     int64_t deleted = 0, attempted = 0;
     ctx.db->transaction([&] {

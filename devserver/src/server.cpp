@@ -62,18 +62,13 @@ std::filesystem::path default_data_dir() {
   return std::filesystem::temp_directory_path() / "veko-devserver";
 }
 
-void HttpServer::widen_backlog(int backlog) {
-  // listen() on a listening socket only changes its backlog.
-  if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, backlog);
-}
-
 DevServer::DevServer(Options options) : ctx_(std::make_unique<Context>()) {
   crypto::init();
   if (options.data_dir.empty()) options.data_dir = default_data_dir();
   std::filesystem::create_directories(options.data_dir);
   std::filesystem::permissions(options.data_dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
   ctx_->options = options;
-  ctx_->db = std::make_unique<Db>((options.data_dir / "devserver.db").string());
+  ctx_->db = std::make_unique<Db>((options.data_dir / "devserver.db").string(), options.db_busy_ms);
   std::error_code ec;
   std::filesystem::permissions(options.data_dir / "devserver.db",
                                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
@@ -84,12 +79,10 @@ DevServer::DevServer(Options options) : ctx_(std::make_unique<Context>()) {
                                                  options.login_window);
   ctx_->social = std::make_unique<SocialSessions>();
 
-  const int threads = std::max(4, options.threads);
-  server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  server_.set_keep_alive_timeout(5);
-  server_.set_read_timeout(30);
-  server_.set_write_timeout(30);
-  server_.set_payload_max_length(24 * 1024 * 1024);  // 20 MiB documents plus form overhead
+  ConnectionLimits limits;
+  limits.workers = std::max(4, options.threads);
+  server_.set_connection_limits(limits);
+  server_.set_payload_max_length(24 * 1024 * 1024);  // the largest route limit; each route has its own
   server_.set_tcp_nodelay(true);
   install_cors(server_);
   server_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
@@ -140,6 +133,7 @@ void DevServer::start() {
 void DevServer::stop() {
   ctx_->stopping = true;
   server_.stop();
+  server_.stop_connections();
   if (thread_.joinable()) thread_.join();
 }
 

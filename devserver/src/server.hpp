@@ -5,18 +5,12 @@
 #include <memory>
 #include <thread>
 
+#include "connections.hpp"
 #include "context.hpp"
 
 namespace veko::dev {
 
 std::filesystem::path default_data_dir();
-
-// httplib's listen backlog is fixed at 5 in the system library; a larger one keeps
-// bursts of connections (100 streams at once) from waiting on SYN retries.
-class HttpServer : public httplib::Server {
-public:
-  void widen_backlog(int backlog);
-};
 
 class DevServer {
 public:

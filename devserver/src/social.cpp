@@ -1,6 +1,6 @@
 #include "social.hpp"
 
-#include <regex>
+#include <algorithm>
 
 #include "auth.hpp"
 #include "routes.hpp"
@@ -44,8 +44,8 @@ std::pair<std::string, std::string> split_state(const std::string &state) {
 }
 
 bool valid_session_id(const std::string &id) {
-  static const std::regex re("^[A-Za-z0-9-]{8,64}$");
-  return std::regex_match(id, re);
+  return id.size() >= 8 && id.size() <= 64 &&
+         std::all_of(id.begin(), id.end(), [](unsigned char ch) { return std::isalnum(ch) || ch == '-'; });
 }
 
 std::string page(const std::string &title, const std::string &body) {
@@ -59,17 +59,23 @@ std::string page(const std::string &title, const std::string &body) {
          "p{color:#a1a1aa;font-size:14px}</style></head><body><main>" + body + "</main></body></html>";
 }
 
-std::string consent_page(const std::string &provider, const std::string &label, const std::string &state) {
+std::string consent_page(const std::string &provider, const std::string &label, const std::string &state,
+                         const std::string &email = {}, const std::string &name = {}, const std::string &problem = {}) {
   std::string action = "/auth/" + provider + "/callback";
   std::string st = escape_html(state);
   return page("Sign in with " + label,
               "<h1>Sign in with " + escape_html(label) + "</h1><p>Development sign-in: no " + escape_html(label) +
-                  " account is contacted. Continue to finish the sign-in in Veko Terminal.</p>"
+                  " account is contacted. Continue to finish the sign-in in Veko Terminal.</p>" +
+                  (problem.empty() ? "" : "<p role=\"alert\">" + escape_html(problem) + "</p>") +
                   "<form method=\"post\" action=\"" + action + "\"><input type=\"hidden\" name=\"state\" value=\"" + st +
                   "\"><input type=\"hidden\" name=\"code\" value=\"dev\"><label for=\"email\">Email</label>"
-                  "<input id=\"email\" name=\"email\" type=\"email\" required value=\"" + escape_html(provider) +
-                  ".user@example.com\"><label for=\"name\">Name</label><input id=\"name\" name=\"name\" value=\"Demo " +
-                  escape_html(label) + " User\"><button class=\"primary\" type=\"submit\">Continue</button>"
+                  "<input id=\"email\" name=\"email\" type=\"email\" required value=\"" +
+                  escape_html(email.empty() ? provider + ".user@example.com" : email) +
+                  "\"><label for=\"name\">Name</label><input id=\"name\" name=\"name\" value=\"" +
+                  escape_html(name.empty() ? "Demo " + label + " User" : name) +
+                  "\"><label for=\"password\">Password (only for an email that already has one)</label>"
+                  "<input id=\"password\" name=\"password\" type=\"password\" autocomplete=\"current-password\">"
+                  "<button class=\"primary\" type=\"submit\">Continue</button>"
                   "<button class=\"secondary\" type=\"submit\" name=\"error\" value=\"user_cancelled\" formnovalidate>"
                   "Cancel</button></form>");
 }
@@ -140,8 +146,20 @@ void register_social_routes(Api &api) {
         auto name = field("name");
         if (email.find('@') == std::string::npos || email.size() > 254)
           throw HttpError(400, "Please enter a valid email address", "validation");
-        auto user = social_user(ctx, provider, email, name.empty() ? std::nullopt : std::optional(name));
-        outcome.answer = issue_session(ctx, user);
+        if (name.size() > 200) throw HttpError(400, "Name is too long", "validation");
+        // A password travels only in the posted form, never in an address.
+        auto posted = form.find("password");
+        std::string password = posted != form.end() ? posted->second : "";
+        if (password.size() > 1024) throw HttpError(400, "Password is too long", "validation");
+        std::string problem;
+        auto user = social_user(ctx, provider, email, name.empty() ? std::nullopt : std::optional(name), password,
+                                c.remote_address(), problem);
+        if (!user) {
+          // The sign-in stays pending: the page asks again, and the poll keeps waiting.
+          c.html(consent_page(provider, label, state, email, name, problem), 403);
+          return;
+        }
+        outcome.answer = issue_session(ctx, *user);
       }
       // Web builds come back to their own page; only the allowed origins receive tokens.
       if (!origin.empty() && origin_allowed(origin)) {
@@ -162,7 +180,7 @@ void register_social_routes(Api &api) {
                      : "<h1>Sign-in cancelled</h1><p>You can close this window and return to Veko Terminal.</p>"));
     };
     api.get("/auth/" + provider + "/callback", Access::Public, callback);
-    api.post("/auth/" + provider + "/callback", Access::Public, callback);
+    api.post("/auth/" + provider + "/callback", Access::Public, callback, Body::Form);
   }
 }
 

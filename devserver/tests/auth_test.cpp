@@ -232,4 +232,63 @@ TEST(Social, CancelAndWebRedirects) {
   }
 }
 
+TEST(Auth, LogoutWithOnlyTheAccessTokenEndsTheRefreshTokenToo) {
+  TestServer s;
+  auto session = s.signup("half@example.com");
+  auto other = s.post("/auth/login", {{"email", "half@example.com"}, {"password", "correct horse"}}).body;
+  EXPECT_EQ(s.send("POST", "/auth/logout", std::nullopt, session["accessToken"]).status, 200);
+  EXPECT_EQ(s.post("/auth/refresh", {{"refreshToken", session["refreshToken"]}}).status, 401);
+  // Another sign-in of the same account is another session and goes on.
+  EXPECT_EQ(s.post("/auth/refresh", {{"refreshToken", other["refreshToken"]}}).status, 200);
+}
+
+TEST(Social, ReachesAPasswordAccountOnlyWithItsPassword) {
+  TestServer s;
+  s.signup("owner@example.com");
+  s.admin();
+  auto consent = [&](const std::string &provider, const std::string &session, const std::string &email,
+                     const std::string &password) {
+    std::string form = "state=" + session + "&code=dev&email=" + httplib::detail::encode_query_param(email);
+    if (!password.empty()) form += "&password=" + httplib::detail::encode_query_param(password);
+    auto r = s.post_raw("/auth/" + provider + "/callback", form, "application/x-www-form-urlencoded");
+    return r ? r->status : 0;
+  };
+  auto poll = [&](const std::string &provider, const std::string &session) {
+    return s.get("/auth/" + provider + "/poll?session=" + session);
+  };
+  struct Case { const char *name; std::string provider, email, password; int page; int poll; std::string role; };
+  const Case cases[] = {
+      {"password account, no password", "google", "owner@example.com", "", 403, 204, ""},
+      {"password account, wrong password", "google", "owner@example.com", "not the one", 403, 204, ""},
+      {"administrator, no password", "apple", kAdminEmail, "", 403, 204, ""},
+      {"password account, its password", "google", "owner@example.com", "correct horse", 200, 200, "USER"},
+      {"new account", "google", "fresh@example.com", "", 200, 200, "USER"},
+      {"same provider again", "google", "fresh@example.com", "", 200, 200, "USER"},
+      {"other provider's account", "apple", "fresh@example.com", "", 403, 204, ""},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string session = "aaaaaaaa-0000-4000-8000-" + std::string(12 - std::to_string(n).size(), '0') + std::to_string(n);
+    ++n;
+    EXPECT_EQ(consent(c.provider, session, c.email, c.password), c.page);
+    auto r = poll(c.provider, session);
+    EXPECT_EQ(r.status, c.poll) << r.raw;
+    if (c.poll == 200) {
+      EXPECT_EQ(r.body["user"]["email"], c.email);
+      EXPECT_EQ(r.body["user"]["role"], c.role);
+    }
+  }
+  // A social account made with the administrator's address before it registered never becomes one.
+  Options o;
+  o.admin_email = "boss@example.com";
+  TestServer t(o);
+  auto r = t.post_raw("/auth/google/callback", "state=bbbbbbbb-0000-4000-8000-000000000001&email=boss%40example.com",
+                      "application/x-www-form-urlencoded");
+  ASSERT_TRUE(r);
+  auto done = t.get("/auth/google/poll?session=bbbbbbbb-0000-4000-8000-000000000001");
+  ASSERT_EQ(done.status, 200);
+  EXPECT_EQ(done.body["user"]["role"], "USER");
+}
+
 }  // namespace veko::dev::test

@@ -1,3 +1,5 @@
+#include <set>
+
 #include "analyst.hpp"
 #include "support.hpp"
 
@@ -134,7 +136,7 @@ TEST(Chat, ComparisonCarriesEveryMultiChartForm) {
     for (size_t j = 0; j < 3; ++j) EXPECT_EQ(m["matrix"][i][j], m["matrix"][j][i]);
   }
   auto used = tools(events);
-  EXPECT_NE(std::find(used.begin(), used.end(), "compare_assets"), used.end());
+  EXPECT_NE(std::find(used.begin(), used.end(), "get_compare_stocks"), used.end());
 }
 
 TEST(Chat, ModesAgentsAndDeepResearch) {
@@ -327,6 +329,111 @@ TEST(Analyst, FollowUpKeepsEarlierInstruments) {
   auto a = compose_answer(m, req, 1765800000);
   EXPECT_EQ(a.symbols, (std::vector<std::string>{"AMZN"}));
   EXPECT_EQ(a.metadata["agent"], "technical_analysis");
+}
+
+TEST(Chat, ToolPreviewsAreJsonWithAMarkerAndNamedForTheirSource) {
+  TestServer s;
+  auto token = s.signup("preview@example.com")["accessToken"].get<std::string>();
+  // The source table the interface knows, and the analyst's own steps.
+  const std::set<std::string> known = {"get_realtime_price", "get_historical_bars", "get_technical_summary",
+                                       "get_market_overview", "get_news", "get_stock_fundamentals",
+                                       "get_economic_calendar", "search_sec_filings", "get_insider_trades",
+                                       "get_compare_stocks", "get_portfolio_analysis"};
+  const std::set<std::string> own = {"research_plan", "synthesize_report", "read_attachments"};
+  struct Case { const char *path; json body; };
+  const Case cases[] = {
+      {"/chat/stream", ask("How is AAPL? fundamentals, insider and SEC filings please", {{"persona", "analyst"}})},
+      {"/chat/stream", ask("Compare NVDA vs AMD and INTC correlation")},
+      {"/chat/stream", ask("What does the Fed mean for the market?")},
+      {"/chat/stream", ask("How should I build my portfolio?")},
+      {"/chat/deep-research", {{"query", "Is Tesla a buy?"}}},
+  };
+  bool cut_history = false;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.body.dump());
+    auto events = sse_events(s.post(c.path, c.body, token).raw);
+    for (const auto &e : events) {
+      if (!e.is_object() || !e.contains("toolStep") || e["toolStep"]["status"] != "completed") continue;
+      const auto &step = e["toolStep"];
+      auto tool = step["tool"].get<std::string>();
+      EXPECT_TRUE(known.count(tool) || own.count(tool)) << tool;
+      auto preview = step["output_preview"].get<std::string>();
+      auto marker = preview.rfind("\n...[truncated: ");
+      if (marker != std::string::npos) {
+        EXPECT_EQ(preview.back(), ']') << preview;
+        preview = preview.substr(0, marker);
+      }
+      auto parsed = json::parse(preview, nullptr, false);
+      ASSERT_FALSE(parsed.is_discarded()) << tool << ": " << preview;
+      if (tool == "get_historical_bars") {
+        // 180 daily bars: the preview holds 25 rows and says how many more there were.
+        EXPECT_EQ(parsed["rows"].size(), 25u);
+        EXPECT_NE(step["output_preview"].get<std::string>().find("\n...[truncated: 155 more rows]"), std::string::npos);
+        cut_history = true;
+      }
+    }
+  }
+  EXPECT_TRUE(cut_history);
+}
+
+TEST(Analyst, PreviewsCutTheirListsToFit) {
+  json rows = json::array();
+  for (int i = 0; i < 300; ++i) rows.push_back({{"n", i}, {"text", std::string(40, 'x')}});
+  struct Case { json output; size_t rows; bool marker; };
+  const Case cases[] = {
+      {{{"symbol", "A"}, {"rows", json::array({1, 2, 3})}}, 3, false},
+      {{{"symbol", "A"}, {"rows", rows}}, 25, true},
+      {rows, 25, true},
+  };
+  for (const auto &c : cases) {
+    auto preview = tool_preview(c.output, 25, 4000);
+    auto cut = preview.find("\n...[truncated: ");
+    EXPECT_EQ(cut != std::string::npos, c.marker) << preview.substr(0, 80);
+    auto parsed = json::parse(preview.substr(0, cut), nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded());
+    const auto &list = parsed.is_array() ? parsed : parsed["rows"];
+    EXPECT_EQ(list.size(), c.rows);
+  }
+  // A size cap below 25 rows shortens further, and the count says how many went.
+  auto small = tool_preview({{"rows", rows}}, 25, 1000);
+  auto parsed = json::parse(small.substr(0, small.find("\n...[")));
+  EXPECT_LT(small.size(), 1100u);
+  EXPECT_NE(small.find("[truncated: " + std::to_string(300 - parsed["rows"].size()) + " more rows]"), std::string::npos);
+}
+
+TEST(Chat, DeepResearchJoinsTheCallersConversation) {
+  TestServer s;
+  auto a = s.signup("dr-a@example.com")["accessToken"].get<std::string>();
+  auto b = s.signup("dr-b@example.com")["accessToken"].get<std::string>();
+  auto conv = s.post("/conversations", json::object(), a).body["id"].get<std::string>();
+
+  auto r = s.post("/chat/deep-research", {{"query", "Is MSFT a buy?"}, {"conversationId", conv}}, a);
+  ASSERT_EQ(r.status, 200);
+  auto events = sse_events(r.raw);
+  EXPECT_EQ(events[events.size() - 2]["conversationId"], conv);
+  auto stored = s.get("/conversations/" + conv, a).body["messages"];
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0]["content"], "Is MSFT a buy?");
+  EXPECT_EQ(stored[1]["metadata"]["mode"], "deep_research");
+
+  EXPECT_EQ(s.post("/chat/deep-research", {{"query", "x"}, {"conversationId", conv}}, b).status, 404);
+  EXPECT_EQ(s.post("/chat/deep-research", {{"query", "x"}, {"conversationId", "no-such-id"}}, a).status, 404);
+  EXPECT_EQ(s.get("/conversations", a).body["total"], 1);
+  EXPECT_EQ(s.get("/conversations", b).body["total"], 0);
+}
+
+TEST(Chat, AnswersComposeWhateverTheStoredFileNames) {
+  TestServer s;
+  auto t = s.signup("names@example.com")["accessToken"].get<std::string>();
+  EXPECT_EQ(upload(s, t, std::string("bad\xff\xfe.pdf"), "application/pdf", kPdf).status, 400);
+  EXPECT_EQ(upload(s, t, std::string("line\nbreak.pdf"), "application/pdf", kPdf).status, 400);
+  // A record from before names were checked still gives an answer, not a half-stored turn.
+  auto id = upload(s, t, "fine.pdf", "application/pdf", kPdf).body["id"].get<std::string>();
+  s.ctx().db->exec("UPDATE attachments SET filename = ? WHERE id = ?", {std::string("old\xff.pdf"), id});
+  auto r = s.post("/chat/stream", ask("Summarise", {{"attachmentIds", {id}}}), t);
+  ASSERT_EQ(r.status, 200);
+  EXPECT_EQ(sse_events(r.raw).back(), "[DONE]");
+  EXPECT_EQ(s.get("/conversations", t).body["total"], 1);
 }
 
 }  // namespace veko::dev::test

@@ -43,7 +43,7 @@ TEST(Attachments, UploadPollDeleteAndOwnership) {
 
   EXPECT_EQ(upload(s, a, "notes.txt", "text/plain", "hello").status, 415);
   EXPECT_EQ(upload(s, a, "big.pdf", "application/pdf", "%PDF-" + std::string(20u * 1024 * 1024, 'x')).status, 413);
-  EXPECT_EQ(s.post("/attachments/upload", json::object(), a).status, 400);
+  EXPECT_EQ(s.post("/attachments/upload", json::object(), a).status, 415);
   EXPECT_EQ(upload(s, "", "report.pdf", "application/pdf", kPdf).status, 401);
 }
 

@@ -63,7 +63,7 @@ TEST(Platform, AppConfigFollowsTheConfigFile) {
                {"forceUpdate", {{"title", "Update"}, {"dismissible", false}}},
                {"announcement", {{"id", "a1"}, {"mode", "once_forever"}, {"title", "Hello"}, {"tiers", {"pro"}},
                                  {"es", {{"title", "Hola"}}}}}};
-  ASSERT_EQ(s.send("PUT", "/__dev/app-config", file).status, 200);
+  ASSERT_EQ(s.send("PUT", "/__dev/app-config", file, s.admin()).status, 200);
 
   struct Case { std::string version; const char *status; bool force; };
   for (const auto &c : {Case{"1.0.30", "update_available", false}, Case{"1.0.29", "update_required", true},
@@ -93,7 +93,7 @@ TEST(Platform, AnalyticsAreStoredForInspection) {
   EXPECT_EQ(s.post("/analytics/firebase-instance-id", {{"appInstanceId", "x"}, {"platform", "linux"}}).status, 401);
   EXPECT_EQ(s.post("/analytics/firebase-instance-id", {{"appInstanceId", "x"}, {"platform", "linux"}}, t).status, 200);
 
-  auto seen = s.get("/__dev/analytics").body;
+  auto seen = s.get("/__dev/analytics", s.admin()).body;
   ASSERT_EQ(seen["events"].size(), 3u);
   EXPECT_EQ(seen["events"][0]["event"], "ai_content_reported");
   EXPECT_TRUE(seen["events"][0]["userId"].is_null());

@@ -33,6 +33,8 @@ inline std::filesystem::path temp_dir() {
   return pattern;
 }
 
+inline const std::string kAdminEmail = "admin@example.com";
+
 class TestServer {
 public:
   explicit TestServer(Options o = {}, std::filesystem::path dir = {}) {
@@ -45,6 +47,7 @@ public:
     o.fast_hash = true;
     o.quiet = true;
     o.threads = 16;
+    if (o.admin_email.empty()) o.admin_email = kAdminEmail;
     server_ = std::make_unique<DevServer>(o);
     server_->start();
   }
@@ -92,10 +95,16 @@ public:
     return r.body;
   }
   json guest() const { return post("/auth/guest", json::object()).body; }
+  // The --admin-email account's access token (registered on first use).
+  std::string admin() {
+    if (admin_token_.empty()) admin_token_ = signup(kAdminEmail)["accessToken"].get<std::string>();
+    return admin_token_;
+  }
 
 private:
   std::filesystem::path dir_;
   bool owns_dir_ = true;
+  std::string admin_token_;
   std::unique_ptr<DevServer> server_;
 };
 
