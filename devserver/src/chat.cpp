@@ -1,5 +1,6 @@
 #include <chrono>
 #include <memory>
+#include <semaphore>
 #include <thread>
 
 #include "analyst.hpp"
@@ -27,7 +28,22 @@ struct StreamState {
   int sent = 0;
   std::string user_id, conversation_id, message_id, user_message_id;
   bool created_conversation = false;
+  bool composing = false;  // holds a composing slot
 };
+
+// Composing is CPU work: a few streams compose at a time, each after its first event has left, so a burst
+// of questions sees its first events at once instead of waiting behind every other answer.
+std::counting_semaphore<1024> &compose_slots() {
+  static std::counting_semaphore<1024> slots(std::clamp<int>(static_cast<int>(std::thread::hardware_concurrency()), 2, 16));
+  return slots;
+}
+
+void hold_slot(StreamState &st, bool on) {
+  if (on == st.composing) return;
+  if (on) compose_slots().acquire();
+  else compose_slots().release();
+  st.composing = on;
+}
 
 void pause(Context &ctx, int ms) {
   // Short slices so a shutdown does not wait for a slow stream.
@@ -47,7 +63,11 @@ void send_event(StreamState &st, httplib::DataSink &sink, const json &event, int
   std::string block = event.is_string() ? "data: " + event.get<std::string>() + "\n\n" : sse_block(event);
   if (!sink.write(block.data(), block.size())) throw StreamEnded{};
   ++st.sent;
-  if (pause_units > 0 && ctx.options.pace_ms > 0) pause(ctx, pause_units * ctx.options.pace_ms);
+  if (pause_units > 0 && ctx.options.pace_ms > 0) {
+    hold_slot(st, false);  // a paced stream waits without holding a slot
+    pause(ctx, pause_units * ctx.options.pace_ms);
+  }
+  hold_slot(st, true);
 }
 
 // A turn that could not be answered leaves nothing behind: its question, and the conversation it created.
@@ -67,6 +87,10 @@ void roll_back(StreamState &st) {
 // Composes the answer while streaming it: each event leaves as soon as the analyst has it.
 bool run_stream(StreamState &st, httplib::DataSink &sink) {
   auto &ctx = *st.ctx;
+  struct Release {
+    StreamState &st;
+    ~Release() { hold_slot(st, false); }
+  } release{st};
   try {
     auto answer = compose_answer(*ctx.market, st.request, now_seconds(),
                                  [&](const StreamStep &step) { send_event(st, sink, step.event, step.pause_units); });
