@@ -24,11 +24,28 @@ async function scan(page) {
   return violations;
 }
 
+/**
+ * Contrast is measured on what is drawn, so words still fading in would read as faint: waits
+ * until no finite animation (fade-ins, toasts) has run for three polls in a row, as an answer's
+ * reveal adds words over time. Endless ones (spinners, pulses) do not count.
+ */
+async function settled(page) {
+  await page.waitForFunction(
+    () => {
+      const busy = document.getAnimations().some((a) => a.playState === 'running' && a.effect?.getComputedTiming().iterations !== Infinity);
+      window.__quietPolls = busy ? 0 : (window.__quietPolls ?? 0) + 1;
+      return window.__quietPolls >= 3;
+    },
+    null,
+    { polling: 100, timeout: 15000 },
+  );
+  await page.evaluate(() => (window.__quietPolls = 0));
+}
+
 /** Scans and records what it finds under the screen's name, so one run lists every screen's faults. */
 function scanner(page, lang, found) {
   return async (name) => {
-    // Let fade-ins and transitions finish: contrast is measured on what is drawn.
-    await page.waitForTimeout(400);
+    await settled(page);
     for (const v of await scan(page)) found.push(`[${lang}] ${name}: ${v.id} (${v.impact}) ${v.help}\n    ${v.nodes.slice(0, 4).join('\n    ')}`);
   };
 }
@@ -117,12 +134,12 @@ async function newUserWalk(page, lang, found) {
   await page.waitForSelector('[data-testid="shortcut-sheet"]', { state: 'detached', timeout: 5000 });
 
   await page.getByTestId('open-memory').click();
-  await page.waitForSelector('[data-testid="memory-view"], .vc-memory', { timeout: 5000 });
+  await page.waitForSelector('[data-testid="memory-view"]', { timeout: 5000 });
   await check('memory view');
   await page.getByTestId('open-memory').click();
 
   await page.locator('.vc-header-actions button').first().click();
-  await page.waitForTimeout(300);
+  await page.waitForSelector('[data-testid="history"]', { timeout: 5000 });
   await check('conversation history');
   await page.locator('.vc-header-actions button').first().click();
 
@@ -146,7 +163,7 @@ async function guestWalk(page, lang, found) {
   await page.waitForSelector('[data-testid="chat-panel"]', { timeout: 15000 });
   await check('main shell (guest)');
   await page.getByTestId('open-memory').click();
-  await page.waitForTimeout(300);
+  await page.waitForSelector('[data-testid="memory-view"]', { timeout: 5000 });
   await check('memory view (guest)');
   await page.getByRole('button', { name: tx.signUp, exact: true }).click();
   await page.getByRole('dialog').waitFor({ timeout: 5000 });
