@@ -9,6 +9,8 @@ import './core/ui/styles.css';
 import './workspace/register';
 import './account/register';
 import './assistant/register';
+import './watchlists/register';
+import './research/explorer/register';
 
 // 1-2: error reporting, then the legacy-key migration.
 runEarlyStartup();

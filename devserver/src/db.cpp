@@ -156,6 +156,29 @@ ALTER TABLE memory_facts ADD COLUMN seq INTEGER NOT NULL DEFAULT 0;
 UPDATE memory_facts SET seq = rowid;
 CREATE INDEX memory_facts_seq ON memory_facts(seq);
 )sql",
+    R"sql(
+CREATE TABLE watchlists (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  is_default INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX watchlists_user ON watchlists(user_id);
+CREATE TABLE watchlist_items (
+  id TEXT PRIMARY KEY,
+  watchlist_id TEXT NOT NULL REFERENCES watchlists(id) ON DELETE CASCADE,
+  symbol TEXT NOT NULL,
+  asset_type TEXT NOT NULL,
+  added_at TEXT NOT NULL,
+  UNIQUE (watchlist_id, symbol)
+);
+CREATE TABLE watchlist_folders (
+  user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  document TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+)sql",
 };
 
 }  // namespace

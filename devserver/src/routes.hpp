@@ -12,6 +12,7 @@ void register_chat_routes(Api &api);
 void register_attachment_routes(Api &api);
 void register_memory_routes(Api &api);
 void register_asset_routes(Api &api);
+void register_watchlist_routes(Api &api);  // watchlists, folders, movers, daily price history
 void register_dev_routes(Api &api);  // loopback-only admin routes (faults, app config)
 
 // The user's attachment records for a chat request, in order, without repeats.

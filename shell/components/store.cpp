@@ -368,12 +368,36 @@ void StoreComponent::reopen_sealed_values() {
   for (const auto& entry : fs::directory_iterator(dir_, ec)) {
     auto name = entry.path().filename().string();
     if (valid_store_file_name(name) && entry.is_regular_file(ec) && !open_.contains(name) &&
-        name.find(".tmp-") == std::string::npos && !name.ends_with(".corrupt"))
+        name.find(".tmp-") == std::string::npos && name.find(".corrupt") == std::string::npos)
       return;
   }
   platform::remove_store_key_file(dir_);
   file_key_.reset();
 }
+
+namespace {
+constexpr int kCorruptCopies = 5;
+
+fs::path corrupt_copy(const fs::path& file, int n) {
+  fs::path p = file;
+  p += n == 1 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
+  return p;
+}
+
+// Moves a damaged file to "{name}.corrupt", shifting earlier copies to ".corrupt.2" and on, so
+// repeated damage keeps the last few files instead of only the newest.
+fs::path keep_aside(const fs::path& file) {
+  std::error_code ec;
+  fs::remove(corrupt_copy(file, kCorruptCopies), ec);
+  for (int n = kCorruptCopies - 1; n >= 1; --n) {
+    const fs::path from = corrupt_copy(file, n);
+    if (fs::exists(from, ec)) fs::rename(from, corrupt_copy(file, n + 1), ec);
+  }
+  const fs::path aside = corrupt_copy(file, 1);
+  fs::rename(file, aside, ec);
+  return aside;
+}
+}  // namespace
 
 bool StoreComponent::read_file(Store& s, std::string* error) {
   const fs::path file = dir_ / s.name;
@@ -403,10 +427,7 @@ bool StoreComponent::read_file(Store& s, std::string* error) {
   json data = json::parse(text, nullptr, false);
   if (data.is_discarded() || !data.is_object()) {
     // Keep the damaged file for inspection instead of overwriting it on the next save.
-    fs::path aside = file;
-    aside += ".corrupt";
-    std::error_code ec;
-    fs::rename(file, aside, ec);
+    const fs::path aside = keep_aside(file);
     std::cerr << "[Store] " << s.name << " is not a JSON object; kept aside as " << aside.filename().string()
               << " and started from defaults\n";
     s.data = s.defaults;

@@ -53,7 +53,8 @@ function useResize(): [number, (e: PointerEvent<HTMLDivElement>) => void] {
   return [height, start];
 }
 
-export function WatchlistSection() {
+/** `virtualize` false draws every row (the benchmark's baseline). */
+export function WatchlistSection({ virtualize = true }: { virtualize?: boolean }) {
   const t = useTranslate();
   const items = useStore(AssetStore, (s) => s.watchlist);
   const folders = useStore(AssetStore, (s) => s.folders);
@@ -168,8 +169,8 @@ export function WatchlistSection() {
           {items.length === 0 && folders.length === 0 && (
             <p className="vx-empty">{t(flags.isTouch ? 'explorer.watchlist.emptyHintTouch' : 'explorer.watchlist.emptyHint')}</p>
           )}
-          <div className="vx-virtual" style={{ height: virtual.getTotalSize() }}>
-            {virtual.getVirtualItems().map((v) => {
+          <div className="vx-virtual" style={{ height: virtualize ? virtual.getTotalSize() : rows.length * ROW_HEIGHT }}>
+            {(virtualize ? virtual.getVirtualItems() : rows.map((_, index) => ({ index, start: index * ROW_HEIGHT }))).map((v) => {
               const row = rows[v.index];
               return (
                 <div key={row.key} className="vx-virtual-row" style={{ transform: `translateY(${v.start}px)`, height: ROW_HEIGHT }}>

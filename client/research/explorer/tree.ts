@@ -13,11 +13,20 @@ interface Index {
 }
 
 function index(folders: WatchlistFolder[], items: AssetRef[]): Index {
-  const ids = new Set(folders.map((f) => f.id));
+  const byId = new Map(folders.map((f) => [f.id, f]));
+  // A parent that is not in the list, or a chain of parents that comes back to the folder,
+  // shows the folder at the root: stored data never hides a folder.
+  const rootOf = (f: WatchlistFolder): boolean => {
+    const seen = new Set<string>();
+    for (let at = f.parentId; at !== null; at = byId.get(at)?.parentId ?? null) {
+      if (!byId.has(at) || at === f.id || seen.has(at)) return true;
+      seen.add(at);
+    }
+    return false;
+  };
   const children = new Map<string | null, WatchlistFolder[]>();
   for (const f of folders) {
-    // A parent that is not in the list shows its folder at the root.
-    const parent = f.parentId !== null && ids.has(f.parentId) ? f.parentId : null;
+    const parent = f.parentId === null || rootOf(f) ? null : f.parentId;
     const list = children.get(parent) ?? [];
     list.push(f);
     children.set(parent, list);
@@ -102,8 +111,8 @@ export function clickSelect(sel: Selection, symbol: string, mode: 'range' | 'tog
   const to = order.indexOf(symbol);
   if (from < 0 || to < 0) return { symbols: [symbol], anchor: symbol };
   const [a, b] = from <= to ? [from, to] : [to, from];
-  const range = order.slice(a, b + 1);
-  return { symbols: [...sel.symbols, ...range.filter((s) => !sel.symbols.includes(s))], anchor: symbol };
+  const range = new Set(order.slice(a, b + 1));
+  return { symbols: [...sel.symbols, ...[...range].filter((s) => !sel.symbols.includes(s))], anchor: symbol };
 }
 
 /** Folders a symbol can move to: every folder except its own and everything below it, as an indented tree. */

@@ -276,6 +276,20 @@ TEST_F(StoreTest, CorruptFileIsKeptAsideAndDefaultsApply) {
   EXPECT_EQ(read_text(data() / "session.json.corrupt"), "{\"veko:lang\": \"es\", trunc");
 }
 
+TEST_F(StoreTest, RepeatedDamageKeepsTheLastFewCopies) {
+  fs::create_directories(data());
+  for (int i = 1; i <= 7; ++i) {
+    write_text(file(), "damaged " + std::to_string(i));
+    auto store = make();
+    ASSERT_TRUE(call(*store, "load", {{"path", "session.json"}}).ok);
+  }
+  // Newest first; the two oldest fell off.
+  EXPECT_EQ(read_text(data() / "session.json.corrupt"), "damaged 7");
+  for (int n = 2; n <= 5; ++n)
+    EXPECT_EQ(read_text(data() / ("session.json.corrupt." + std::to_string(n))), "damaged " + std::to_string(8 - n));
+  EXPECT_FALSE(fs::exists(data() / "session.json.corrupt.6"));
+}
+
 TEST_F(StoreTest, ReloadPicksUpChangesMadeOnDisk) {
   auto store = make();
   auto rid = load(*store);
