@@ -148,9 +148,14 @@ void Call::reply(const json &payload, int status) {
   res.set_content(dump(payload), "application/json; charset=utf-8");
 }
 
-void Call::html(const std::string &page, int status) {
+void Call::html(const std::string &page, int status, const std::string &return_origin) {
   res.status = status;
-  res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
+  // form-action also governs the redirect that answers the post, so a web build's own page must be listed.
+  std::string form_action = "'self'";
+  if (!return_origin.empty() && return_origin.find_first_of(" ;,'\"\t\r\n") == std::string::npos)
+    form_action += " " + return_origin;
+  res.set_header("Content-Security-Policy",
+                 "default-src 'none'; style-src 'unsafe-inline'; form-action " + form_action);
   res.set_content(page, "text/html; charset=utf-8");
 }
 

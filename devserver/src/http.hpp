@@ -63,7 +63,8 @@ struct Call {
   int query_count(const std::string &key, int fallback, int max) const;
   const User &me() const { return *user; }
   void reply(const json &payload, int status = 200);
-  void html(const std::string &page, int status = 200);
+  // `return_origin`: a web page the form's answer may send the browser back to (already vetted).
+  void html(const std::string &page, int status = 200, const std::string &return_origin = {});
   std::string remote_address() const { return req.remote_addr; }
 };
 

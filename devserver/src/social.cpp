@@ -122,7 +122,8 @@ void register_social_routes(Api &api) {
     api.get("/auth/" + provider + "/authorize", Access::Public, [provider, label](Call &c) {
       auto state = c.query("state");
       if (!valid_session_id(split_state(state).first)) throw HttpError(400, "Missing or malformed state", "bad_state");
-      c.html(consent_page(provider, label, state));
+      auto origin = split_state(state).second;
+      c.html(consent_page(provider, label, state), 200, origin_allowed(origin) ? origin : std::string());
     });
 
     auto callback = [&ctx, provider, label](Call &c) {
@@ -156,7 +157,8 @@ void register_social_routes(Api &api) {
                                 c.remote_address(), problem);
         if (!user) {
           // The sign-in stays pending: the page asks again, and the poll keeps waiting.
-          c.html(consent_page(provider, label, state, email, name, problem), 403);
+          c.html(consent_page(provider, label, state, email, name, problem), 403,
+                 origin_allowed(origin) ? origin : std::string());
           return;
         }
         outcome.answer = issue_session(ctx, *user);

@@ -229,6 +229,12 @@ TEST(Social, CancelAndWebRedirects) {
     auto location = r.header("Location");
     EXPECT_EQ(location.find("accessToken=") != std::string::npos, c.redirected) << location;
     if (c.redirected) EXPECT_EQ(location.rfind(c.origin + "/#auth-callback?", 0), 0u) << location;
+    // The consent form's policy must let the answer's redirect reach the web build's page, and only that one.
+    auto page = s.get("/auth/google/authorize?state=" + session + "%7C" +
+                      httplib::detail::encode_query_param(c.origin));
+    EXPECT_EQ(page.status, 200);
+    auto csp = page.header("Content-Security-Policy");
+    EXPECT_EQ(csp.find("form-action 'self' " + c.origin) != std::string::npos, c.redirected) << csp;
   }
 }
 
