@@ -1,8 +1,12 @@
-// Puts the Explorer into the layout's left column.
+// Puts the Explorer into the layout's left column. Its code loads when the column first shows,
+// so the sign-in screens do not wait for it.
 import { registerTexts } from '../../core/i18n';
+import { lazyView } from '../../core/ui/LazyView';
 import { setColumnContent } from '../../workspace/columns';
-import { Explorer } from './Explorer';
 import { explorerTexts } from './texts';
 
 registerTexts('explorer', explorerTexts);
-setColumnContent('sidebar', Explorer);
+setColumnContent(
+  'sidebar',
+  lazyView('explorer', () => import('./Explorer').then((m) => ({ default: m.Explorer }))),
+);
