@@ -6,9 +6,21 @@ import { useTranslate } from '../../core/i18n/useLanguage';
 import type { AssetRef } from '../../watchlists/assetRef';
 import { AssetStore } from '../../watchlists/instance';
 import { analyzeWithAI, copySymbol, openAsset } from './actions';
+import type { MenuEntry } from './ContextMenu';
 import { useOpenMenu } from './context';
 import { startAssetDrag } from './drag';
 import { changeTone, dayChange, plainPrice, rowBadges } from './format';
+
+type Translate = ReturnType<typeof useTranslate>;
+
+/** The menu entries every asset row starts with: open its tab, ask the analyst about it. */
+export function assetMenuHead(t: Translate, asset: AssetRef): MenuEntry[] {
+  return [
+    { kind: 'item', label: t('explorer.menu.open'), onSelect: () => openAsset(asset) },
+    { kind: 'item', label: t('explorer.menu.analyze'), onSelect: () => analyzeWithAI([asset]) },
+    { kind: 'separator' },
+  ];
+}
 
 export function useAssetMenu() {
   const t = useTranslate();
@@ -21,9 +33,7 @@ export function useAssetMenu() {
       y: e.clientY,
       label: t('explorer.menu.label', { symbol: asset.symbol }),
       entries: [
-        { kind: 'item', label: t('explorer.menu.open'), onSelect: () => openAsset(asset) },
-        { kind: 'item', label: t('explorer.menu.analyze'), onSelect: () => analyzeWithAI([asset]) },
-        { kind: 'separator' },
+        ...assetMenuHead(t, asset),
         inList
           ? { kind: 'item', label: t('explorer.menu.inWatchlist'), onSelect: () => {}, disabled: true }
           : { kind: 'item', label: t('explorer.menu.add'), onSelect: () => AssetStore.getState().addToWatchlist(asset) },

@@ -6,7 +6,8 @@ import { flags } from '../../core/platform';
 import type { AssetRef } from '../../watchlists/assetRef';
 import type { WatchlistFolder } from '../../watchlists/assetStore';
 import { AssetStore } from '../../watchlists/instance';
-import { analyzeWithAI, copySymbol, openAsset } from './actions';
+import { copySymbol, openAsset } from './actions';
+import { assetMenuHead } from './AssetRow';
 import { useOpenMenu } from './context';
 import { startAssetDrag, startFolderDrag, useDropTarget, type Dropped } from './drag';
 import { changeTone, dayChange, watchlistPrice } from './format';
@@ -205,9 +206,7 @@ export function ItemRow({ asset, depth, folderId, selected, hasFolders, onSelect
       y: e.clientY,
       label: t('explorer.menu.label', { symbol: asset.symbol }),
       entries: [
-        { kind: 'item', label: t('explorer.menu.open'), onSelect: () => openAsset(asset) },
-        { kind: 'item', label: t('explorer.menu.analyze'), onSelect: () => analyzeWithAI([asset]) },
-        { kind: 'separator' },
+        ...assetMenuHead(t, asset),
         { kind: 'item', label: t('explorer.menu.copy'), onSelect: () => copySymbol(asset.symbol) },
         { kind: 'separator' },
         {
