@@ -1,0 +1,101 @@
+// Shapes of the market data the dashboard reads. Only fields the client uses are named.
+
+export interface Bar {
+  o?: number;
+  h?: number;
+  l?: number;
+  c?: number;
+  v?: number;
+}
+
+export interface StockSnapshot {
+  latestTrade?: { p?: number };
+  dailyBar?: Bar;
+  prevDailyBar?: Bar;
+  currency?: string;
+  week52High?: number;
+  week52Low?: number;
+  avgVolume?: number;
+}
+
+export interface CryptoQuote {
+  price?: number;
+  todaysChange?: number;
+  todaysChangePerc?: number;
+  dailyChange?: number;
+  dailyBar?: Bar;
+  prevDailyBar?: Bar;
+  currency?: string;
+  source?: string;
+}
+
+export interface ForexQuote {
+  base_currency?: string;
+  quote_currency?: string;
+  mid?: number;
+  bid?: number;
+  ask?: number;
+  previousClose?: number;
+  time?: string | number;
+}
+
+export interface CommodityQuote {
+  symbol?: string;
+  name?: string;
+  price?: number;
+  change?: number;
+  changePercent?: number;
+  currency?: string;
+  date?: string;
+}
+
+export interface GlobalIndexEntry {
+  symbol: string;
+  price?: number;
+  change?: number;
+  changePercent?: number;
+}
+
+export interface MarketStatus {
+  isOpen?: boolean;
+  status?: string;
+  market?: string;
+  earlyHours?: boolean;
+  afterHours?: boolean;
+  exchanges?: { nyse?: string; nasdaq?: string; [k: string]: string | undefined };
+}
+
+export interface TreasuryYield {
+  maturity: string;
+  rate?: number;
+  change?: number;
+}
+
+export interface MarketOverview {
+  indices?: Record<string, StockSnapshot>;
+  globalIndices?: Record<string, StockSnapshot>;
+  globalMarketIndices?: GlobalIndexEntry[];
+  tickerStocks?: Record<string, StockSnapshot>;
+  crypto?: Record<string, CryptoQuote>;
+  forex?: Record<string, ForexQuote>;
+  commodities?: CommodityQuote[];
+  movers?: unknown;
+  timestamp?: string | number;
+  marketStatus?: MarketStatus;
+  marketBreadth?: { marketAvgChange?: number; [k: string]: unknown };
+  sectorPerformance?: Array<{ sector: string; avgChange?: number; stockCount?: number }>;
+  sectorMultiTimeframe?: Array<{ sector: string; returns?: Record<string, number | undefined> }>;
+  treasuryYields?: { yields?: TreasuryYield[] };
+  earningsCalendar?: unknown[];
+  news?: unknown[];
+  politicianTrades?: unknown[];
+  economicCalendar?: unknown[];
+}
+
+/** The partial record `/dashboard/prices` answers. */
+export type PricesUpdate = Pick<
+  MarketOverview,
+  'indices' | 'globalIndices' | 'crypto' | 'forex' | 'commodities' | 'movers' | 'tickerStocks' | 'timestamp'
+>;
+
+export type IntlRegion = 'EU' | 'ASIA' | 'LATAM';

@@ -1,0 +1,3 @@
+export function MarketStatusBar() {
+  return null;
+}

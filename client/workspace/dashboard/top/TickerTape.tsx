@@ -1,0 +1,3 @@
+export function TickerTape() {
+  return null;
+}

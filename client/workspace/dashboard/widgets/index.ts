@@ -1,0 +1,7 @@
+// Widget bodies by registry id, each loaded on first show. Ids without an entry draw a neutral
+// skeleton until their body is built.
+import type { ComponentType } from 'react';
+
+export type WidgetLoader = () => Promise<{ default: ComponentType<{ widgetId: string }> }>;
+
+export const widgetLoaders: Partial<Record<string, WidgetLoader>> = {};
