@@ -179,6 +179,26 @@ CREATE TABLE watchlist_folders (
   updated_at TEXT NOT NULL
 );
 )sql",
+    // The analyst's activity log: the sources each turn read and the decisions it recorded.
+    R"sql(
+CREATE TABLE activity (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  source TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  category TEXT NOT NULL,
+  icon TEXT NOT NULL,
+  ticker TEXT,
+  verb TEXT NOT NULL,
+  status TEXT NOT NULL,
+  occurred_at TEXT NOT NULL,
+  seen INTEGER NOT NULL DEFAULT 0,
+  tool_call_id TEXT,
+  detail TEXT,
+  output_preview TEXT
+);
+CREATE INDEX activity_user_time ON activity(user_id, occurred_at, id);
+)sql",
 };
 
 }  // namespace
