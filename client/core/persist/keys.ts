@@ -50,6 +50,8 @@ export const TODAY_AUTOLOAD_DISABLED_KEY = 'veko:today-autoload-disabled';
 // Dashboard and market data.
 export const DASHBOARD_LAYOUT_KEY = 'veko:dashboard-layout-v14';
 export const DASHBOARD_SHIPPED_SEEN_AT_KEY = 'veko.dashboard.shipped-seen-at';
+/** Widgets the user hid, per layout owner ("default" or a workspace id), kept out of the append rule. */
+export const DASHBOARD_HIDDEN_KEY = 'veko:dashboard-hidden-v1';
 export const MARKET_CONFIG_CACHE_KEY = 'veko:market-config-cache'; // session storage
 export const moversCacheKey = (path: string): string => `veko:movers-cache:${path}`;
 export const MARKET_STATUS_BAR_REGIONS_KEY = 'veko.market-status-bar.regions';
