@@ -99,3 +99,72 @@ export type PricesUpdate = Pick<
 >;
 
 export type IntlRegion = 'EU' | 'ASIA' | 'LATAM';
+
+export const INTL_REGIONS: readonly IntlRegion[] = ['EU', 'ASIA', 'LATAM'];
+
+export interface IntlStock {
+  symbol: string;
+  name: string;
+  exchange: string;
+  tier: number;
+}
+
+export interface IpoEntry {
+  symbol: string;
+  companyName: string;
+  expectedDate: string | null;
+  priceRangeLow?: number;
+  priceRangeHigh?: number;
+  sharesOffered?: number;
+  exchange?: string;
+  status?: string;
+}
+
+export interface DividendEntry {
+  symbol: string;
+  companyName?: string;
+  exDate: string;
+  paymentDate?: string;
+  amount: number;
+  yield?: number;
+  frequency?: string | number;
+}
+
+export interface CryptoSentiment {
+  fearGreedIndex: number;
+  label: string;
+  btcDominance?: number;
+  totalMarketCap?: number;
+  timestamp?: string | number;
+}
+
+export interface FomcMeeting {
+  date: string;
+  type?: string;
+  endDate?: string;
+  forecast?: string;
+}
+
+export interface FomcSchedule {
+  nextMeeting: FomcMeeting;
+  upcoming: FomcMeeting[];
+  currentRate?: string;
+}
+
+export interface MoversAnswer {
+  rows?: unknown[];
+  [k: string]: unknown;
+}
+
+export interface DailyMoversAnswer {
+  gainers?: unknown[];
+  losers?: unknown[];
+  exchange?: string;
+  [k: string]: unknown;
+}
+
+export interface DefaultPortfolio {
+  id: string | number;
+  holdings: unknown;
+  [k: string]: unknown;
+}
