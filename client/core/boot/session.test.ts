@@ -74,6 +74,25 @@ describe('session wiring', () => {
     expect(label()).toBe('main-shell');
   });
 
+  it('acknowledges a "yes" at once, even when the acknowledgement fails, and never a "no"', async () => {
+    const { store, full } = fakeAuth();
+    const ackFirstRun = vi.fn(async () => {
+      throw new Error('503');
+    });
+    const fetchFirstRun = vi.fn(async () => true);
+    wireSession({ auth: full, fetchFirstRun, ackFirstRun, beforeRestore: async () => undefined });
+    store.setState({ isInitialized: true, isAuthenticated: true });
+    await flush();
+    expect(ackFirstRun).toHaveBeenCalledTimes(1);
+    expect(label()).toBe('template-pick');
+
+    store.setState({ isAuthenticated: false });
+    fetchFirstRun.mockResolvedValue(false);
+    store.setState({ isAuthenticated: true });
+    await flush();
+    expect(ackFirstRun).toHaveBeenCalledTimes(1);
+  });
+
   it('a guest who registers stays in the main shell until the answer, and a sign-out keeps the chosen mode', async () => {
     const { store, full } = fakeAuth();
     let answer!: (yes: boolean) => void;

@@ -20,6 +20,8 @@ interface FirstRunAnswer {
 export interface SessionWiringDeps {
   auth: StoreApi<AuthStoreState>;
   fetchFirstRun: () => Promise<boolean>;
+  /** Tells the backend the first-run screen is due, so it is not offered on the next sign-in. */
+  ackFirstRun?: () => Promise<unknown>;
   beforeRestore: () => Promise<void>;
   /** Web build: takes a sign-in callback from the address; true when it installed a session. */
   consumeCallback?: () => Promise<boolean>;
@@ -36,7 +38,9 @@ export function wireSession(deps: SessionWiringDeps): () => void {
     const seq = ++askSeq;
     try {
       const yes = await deps.fetchFirstRun();
-      if (seq === askSeq && deps.auth.getState().isAuthenticated) boot.getState().setFirstRun(yes ? 'yes' : 'no');
+      if (seq !== askSeq || !deps.auth.getState().isAuthenticated) return;
+      if (yes) void deps.ackFirstRun?.().catch(() => undefined);
+      boot.getState().setFirstRun(yes ? 'yes' : 'no');
     } catch (e) {
       // Still pending: the connecting screen offers a retry.
       console.warn('[Veko:boot] first-run decision failed', e);
@@ -115,6 +119,7 @@ export function installSessionWiring(): void {
     wireSession({
       auth: AuthStore,
       fetchFirstRun: async () => (await api.get<FirstRunAnswer>('/onboarding/first-run'))?.firstRun === true,
+      ackFirstRun: () => api.post('/onboarding/first-run/ack'),
       beforeRestore: legacyMigrationDone,
       ...(flags.isWebBuild ? { consumeCallback: consumeWebCallback, hashTarget: window } : {}),
     });

@@ -41,7 +41,7 @@ export interface AppEventMap {
   'veko:open-watchlist-quickadd': { symbol?: string };
   'veko:open-template-picker': undefined;
   'veko:apply-template-layout': { layouts: unknown };
-  'veko:onboarding-template-applied': { templateId: string; workspaceId: string };
+  'veko:onboarding-template-applied': { templateId: string; workspaceId: string | null };
   'veko:switch-workspace': { name: string };
   'veko:open-create-workspace': undefined;
   'veko:workspace-saved': { id: string };
