@@ -2,6 +2,7 @@
 import { BootStore } from '../core/boot/bootStore';
 import { registerRegion, registerStartupAction } from '../core/ui/registry';
 import { ActivityRailColumn, ChatColumn, ExplorerColumn } from './columns';
+import { MarketConfigStore } from './dashboard/data/marketConfig';
 import { DockingRegion } from './DockingRegion';
 import { installDragEndReset } from './dragFlag';
 import { installLayoutShortcuts } from './layoutShortcuts';
@@ -49,4 +50,8 @@ registerRegion('rail', ActivityRailColumn);
 registerStartupAction(6, expandRailOnFirstSignIn);
 registerStartupAction(9, () => installLayoutShortcuts());
 registerStartupAction(10, () => installAutoCollapse());
+// Before the session is restored, so it goes without a token; nothing waits for it.
+registerStartupAction(13, () => {
+  void MarketConfigStore.getState().load();
+});
 registerStartupAction(15, () => installDragEndReset());

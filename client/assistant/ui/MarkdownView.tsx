@@ -1,6 +1,7 @@
 // An answer's text: smoothed while it streams, drawn block by block, finished blocks kept.
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { openExternal } from '../../core/shell/opener';
+import { MarketConfigStore, regionalStockMap } from '../../workspace/dashboard/data/marketConfig';
 import { IncrementalMarkdown, type Block } from '../render/markdown';
 import { isSafeLink } from '../render/sanitize';
 import { applyWordFade, WordFade } from '../render/wordFade';
@@ -8,10 +9,9 @@ import { revealStep, type RevealState } from '../smoothing';
 import { nameRegionalTickers, type RegionalStock } from '../toolDisplay';
 import { codeFilename, copyText, downloadBlob } from './clipboard';
 
-let regionalStocks: ReadonlyMap<string, RegionalStock> = new Map();
-/** The market configuration hands over its regional stocks here. */
-export function setRegionalStocks(stocks: RegionalStock[]): void {
-  regionalStocks = new Map(stocks.map((s) => [s.symbol, s]));
+/** Regional stocks of the market configuration in place (none until it has loaded). */
+function regionalStocks(): ReadonlyMap<string, RegionalStock> {
+  return regionalStockMap(MarketConfigStore.getState().config);
 }
 
 function languageOf(code: Element): string {
@@ -153,7 +153,7 @@ export function MarkdownBlocks({ text, live, fade = null }: { text: string; live
   const md = useRef<IncrementalMarkdown | null>(null);
   md.current ??= new IncrementalMarkdown();
   const { pages, tails } = useMemo(() => {
-    const blocks = md.current!.update(nameRegionalTickers(text, regionalStocks), live);
+    const blocks = md.current!.update(nameRegionalTickers(text, regionalStocks()), live);
     const pages = md.current!.pages();
     const kept = pages.reduce((n, p) => n + p.length, 0);
     return { pages, tails: blocks.slice(kept) };
