@@ -7,6 +7,7 @@ import { chatStore, feedbackStore, reportContent } from '../instance';
 import type { Rating } from '../feedbackStore';
 import { confidenceBand } from '../toolDisplay';
 import type { ChatMessage, ChatTab } from '../types';
+import { AnswerCharts } from '../charts';
 import { copyText } from './clipboard';
 import { FeedbackDialog } from './FeedbackDialog';
 import { BoltIcon, ClipIcon, CopyIcon, FileIcon, FlagIcon, GlobeIcon, ImageIcon, LayersIcon, ThumbDownIcon, ThumbUpIcon } from './icons';
@@ -204,6 +205,7 @@ const AssistantMessage = memo(function AssistantMessage({
           )}
         </div>
       )}
+      {message.chartData != null && <AnswerCharts chartData={message.chartData} messageId={streaming ? null : message.id} />}
       {!streaming && band && (
         <div className="vc-confidence">
           <span className="vc-muted">Confidence</span> <span className={`vc-tone-${band.tone}`}>{band.label}</span> ({band.percent}%)

@@ -10,6 +10,7 @@ import {
   stepsSummary,
 } from '../toolDisplay';
 import type { SourceItem, ToolStep } from '../types';
+import { ToolPinToggle } from '../charts/ToolPinToggle';
 import { copyText } from './clipboard';
 
 function statusWord(step: ToolStep): string {
@@ -63,6 +64,7 @@ function StepDetail({ step }: { step: ToolStep }) {
               {copied ? 'Copied' : 'Copy raw'}
             </button>
           )}
+          <ToolPinToggle step={step} />
         </div>
       )}
     </li>
