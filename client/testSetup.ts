@@ -3,6 +3,8 @@
 import { registerTexts } from './core/i18n';
 import { accountTexts } from './account/texts';
 import { assistantTexts } from './assistant/texts';
+import { paletteTexts } from './assistant/palette/texts';
 
 registerTexts('account', accountTexts);
 registerTexts('assistant', assistantTexts);
+registerTexts('palette', paletteTexts);

@@ -9,6 +9,7 @@ import { LayoutStore } from '../workspace/layoutStore';
 import { isPersona } from './commands';
 import { chatStore, feedbackStore } from './instance';
 import { forgetRequestOf } from './memory';
+import { installPalette, paletteControls } from './palette/entry';
 import { runAssistantShortcut, ShortcutSheetStore, type ShortcutTargets } from './shortcuts';
 import { ChatPanel } from './ui/ChatPanel';
 import { ShortcutHint, ShortcutSheet } from './ui/ShortcutSheet';
@@ -23,7 +24,7 @@ function expandChat(): void {
   if (LayoutStore.getState().chatCollapsed) LayoutStore.getState().toggleChat();
 }
 
-let palette: ShortcutTargets['palette'] = null;
+let palette: ShortcutTargets['palette'] = paletteControls;
 /** The command palette hands over its controls when it lands. */
 export function setPaletteControls(controls: ShortcutTargets['palette']): void {
   palette = controls;
@@ -92,5 +93,6 @@ function installChatEvents(): () => void {
 setColumnContent('chat', ChatPanel);
 registerOverlay('shortcut-sheet', ShortcutSheet, 60);
 registerOverlay('shortcut-hint', ShortcutHint, 61);
+installPalette();
 registerStartupAction(8, installChatEvents);
 registerStartupAction(9, () => installAssistantShortcuts());

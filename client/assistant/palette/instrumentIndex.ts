@@ -1,0 +1,137 @@
+// The instruments the palette can find by symbol or name without waiting for the network: every
+// asset the program has seen (watchlists, recents, movers, searches), grown by the palette's
+// own searches. Ranking runs on every keystroke, so candidates keep their lower-cased texts and
+// a query that extends the previous one only re-checks the previous matches.
+import type { AssetRef } from '../../watchlists/assetRef';
+
+interface Entry {
+  ref: AssetRef;
+  sym: string;
+  name: string;
+}
+
+export interface InstrumentMatch {
+  ref: AssetRef;
+  score: number;
+}
+
+/** Highest score an instrument can reach: below the command language's exact hits (1000). */
+export const INSTRUMENT_MAX = 900;
+
+/**
+ * Score of a lower-cased, space-normalised query against one instrument; 0 when the query's
+ * characters do not appear in order in "symbol name" (every tier implies that, which is what
+ * makes narrowing from the previous matches exact).
+ */
+export function instrumentScore(q: string, sym: string, name: string): number {
+  if (sym === q) return INSTRUMENT_MAX;
+  if (sym.startsWith(q)) return 800 - (sym.length - q.length);
+  if (name.startsWith(q)) return 750 - Math.min(name.length - q.length, 100);
+  let p = name.indexOf(` ${q}`);
+  if (p >= 0) return 700 - Math.min(p, 100);
+  p = sym.indexOf(q);
+  if (p >= 0) return 600 - p;
+  p = name.indexOf(q);
+  if (p >= 0) return 500 - Math.min(p, 100);
+  return subsequenceScore(q, sym, name);
+}
+
+/** Characters in order across "symbol name": 1 to 300, more for fewer and shorter gaps. */
+function subsequenceScore(q: string, sym: string, name: string): number {
+  const hay = `${sym} ${name}`;
+  let at = 0;
+  let gaps = 0;
+  for (let i = 0; i < q.length; i++) {
+    const ch = q.charCodeAt(i);
+    if (ch === 32) continue;
+    const found = hay.indexOf(q[i], at);
+    if (found < 0) return 0;
+    if (found > at && i > 0) gaps += 1;
+    at = found + 1;
+  }
+  return Math.max(1, 300 - gaps * 40 - Math.min(at, 100));
+}
+
+export const normaliseQuery = (text: string): string => text.trim().toLowerCase().replace(/\s+/g, ' ');
+
+export class InstrumentIndex {
+  private entries: Entry[] = [];
+  private bySymbol = new Map<string, number>();
+  private version = 0;
+  private last: { q: string; version: number; matches: Entry[] } | null = null;
+  private listeners = new Set<() => void>();
+
+  get size(): number {
+    return this.entries.length;
+  }
+
+  /** Changes whenever instruments were added; views redraw on it. */
+  get revision(): number {
+    return this.version;
+  }
+
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  /** Adds instruments not yet known (a known symbol keeps its first record unless that had no real name). */
+  add(refs: Iterable<AssetRef>): void {
+    let changed = false;
+    for (const ref of refs) {
+      if (!ref || typeof ref.symbol !== 'string' || !ref.symbol) continue;
+      const symbol = ref.symbol.toUpperCase();
+      const at = this.bySymbol.get(symbol);
+      const entry: Entry = { ref: { ...ref, symbol }, sym: symbol.toLowerCase(), name: String(ref.name ?? '').toLowerCase() };
+      if (at === undefined) {
+        this.bySymbol.set(symbol, this.entries.length);
+        this.entries.push(entry);
+        changed = true;
+      } else if (this.entries[at].ref.name === this.entries[at].ref.symbol && ref.name && ref.name !== ref.symbol) {
+        this.entries[at] = entry;
+        changed = true;
+      }
+    }
+    if (!changed) return;
+    this.version += 1;
+    this.last = null;
+    for (const l of [...this.listeners]) l();
+  }
+
+  get(symbol: string): AssetRef | undefined {
+    const at = this.bySymbol.get(symbol.toUpperCase());
+    return at === undefined ? undefined : this.entries[at].ref;
+  }
+
+  /** The best `limit` instruments for a query, best first (ties: shorter symbol, then alphabetical). */
+  search(text: string, limit: number): InstrumentMatch[] {
+    const q = normaliseQuery(text);
+    if (!q) return [];
+    const narrowing = this.last && this.last.version === this.version && q.startsWith(this.last.q);
+    const pool = narrowing ? this.last!.matches : this.entries;
+    const matches: Entry[] = [];
+    const top: InstrumentMatch[] = [];
+    for (let i = 0; i < pool.length; i++) {
+      const e = pool[i];
+      const score = instrumentScore(q, e.sym, e.name);
+      if (score <= 0) continue;
+      matches.push(e);
+      if (top.length === limit && !better(score, e.ref, top[limit - 1])) continue;
+      // Insertion into a short sorted list: cheaper than sorting every match.
+      let j = top.length === limit ? limit - 1 : top.length;
+      while (j > 0 && better(score, e.ref, top[j - 1])) {
+        top[j] = top[j - 1];
+        j--;
+      }
+      top[j] = { ref: e.ref, score };
+    }
+    this.last = { q, version: this.version, matches };
+    return top;
+  }
+}
+
+function better(score: number, ref: AssetRef, than: InstrumentMatch): boolean {
+  if (score !== than.score) return score > than.score;
+  if (ref.symbol.length !== than.ref.symbol.length) return ref.symbol.length < than.ref.symbol.length;
+  return ref.symbol < than.ref.symbol;
+}
