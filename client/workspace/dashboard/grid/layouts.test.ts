@@ -175,6 +175,20 @@ describe('breakpoints, equality, placement, parsing', () => {
     ]);
   });
 
+  it('the item being dragged keeps its place and pushes what it lands on down', () => {
+    const out = pushDown(
+      [
+        { i: 'a', x: 0, y: 0, w: 4, h: 3 },
+        { i: 'dragged', x: 0, y: 1, w: 4, h: 2 },
+      ],
+      'dragged',
+    );
+    expect(out.map((it) => [it.i, it.y])).toEqual([
+      ['a', 3],
+      ['dragged', 1],
+    ]);
+  });
+
   it.each([
     ['not JSON object', 'x', null],
     ['array', [], null],

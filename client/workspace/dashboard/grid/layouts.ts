@@ -165,11 +165,15 @@ export function withoutId(set: LayoutSet, id: string): LayoutSet {
 
 /**
  * Moves items down until nothing overlaps: in order of y then x, each item is pushed to the
- * bottom edge of whatever placed item it overlaps. Nothing ever moves up.
+ * bottom edge of whatever placed item it overlaps. Nothing ever moves up. The item being
+ * dragged or resized (`first`) is placed before the others, so what it lands on moves away.
  */
-export function pushDown(list: readonly LayoutItem[]): LayoutItem[] {
-  const sorted = list.map((it, n) => ({ it: { ...it }, n })).sort((a, b) => a.it.y - b.it.y || a.it.x - b.it.x || a.n - b.n);
-  const placed: LayoutItem[] = [];
+export function pushDown<T extends LayoutItem>(list: readonly T[], first: string | null = null): T[] {
+  const rank = (it: LayoutItem) => (it.i === first ? 0 : 1);
+  const sorted = list
+    .map((it, n) => ({ it: { ...it }, n }))
+    .sort((a, b) => rank(a.it) - rank(b.it) || a.it.y - b.it.y || a.it.x - b.it.x || a.n - b.n);
+  const placed: T[] = [];
   for (const { it } of sorted) {
     for (;;) {
       const hit = placed.find((p) => overlaps(p, it));
