@@ -8,7 +8,7 @@ import { DashboardStore } from '../../data/dashboardStore';
 import { snapshotQuote } from '../../data/derive';
 import { INTL_STOCKS } from '../../data/requests';
 import { INTL_REGIONS, type IntlRegion, type StockSnapshot } from '../../data/types';
-import { openAsset, signedPercent, type Translate } from '../../top/parts';
+import { openAsset, type Translate } from '../../top/parts';
 
 export type StocksTab = 'ALL' | 'US' | IntlRegion;
 const TABS: readonly StocksTab[] = ['ALL', 'US', ...INTL_REGIONS];
@@ -48,7 +48,10 @@ function Tile({ tile }: { tile: StockTile }) {
     <button type="button" className="vm-tile" onClick={() => openAsset(tile.symbol, tile.name || tile.symbol, 'STOCK')}>
       <span className="vm-tile-head">
         <span className="vm-ellipsis">{tile.symbol}</span>
-        <span className={`vm-badge ${up ? 'vm-badge-up' : 'vm-badge-down'}`}>{signedPercent(tile.changePct)}</span>
+        <span className={`vm-badge ${up ? 'vm-badge-up' : 'vm-badge-down'}`}>
+          {up ? '+' : '-'}
+          {Math.abs(tile.changePct).toFixed(2)}%
+        </span>
       </span>
       {tile.exchange !== undefined && (
         <span className="vm-tile-line vm-ellipsis">
