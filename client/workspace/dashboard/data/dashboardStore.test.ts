@@ -87,6 +87,10 @@ describe('full refresh', () => {
     expect(s().error).toBeNull();
     await b.fail('/dashboard/market-overview', new Error(''));
     expect(s().error).toBe('Failed to load dashboard');
+    void s().fetchDashboard();
+    await b.answer('/dashboard/market-overview', null);
+    expect(s().data).toBe(before);
+    expect(s().error).toBe('Dashboard: payload is not an object');
   });
 });
 

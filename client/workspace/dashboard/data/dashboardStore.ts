@@ -70,6 +70,8 @@ export function createDashboardStore(deps: DashboardDeps): StoreApi<DashboardSta
       const started = deps.now();
       try {
         const record = await deps.requests.marketOverview();
+        // Widgets read fields of the record: anything else must not replace good data.
+        if (!record || typeof record !== 'object' || Array.isArray(record)) throw new Error('Dashboard: payload is not an object');
         const now = deps.now();
         vekoDebug(AREA, 'market-overview ok', `${now - started}ms`);
         set({ data: shareUnchanged(get().data, record), loading: false, lastUpdated: now, lastFullUpdated: now });
