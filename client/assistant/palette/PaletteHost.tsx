@@ -2,6 +2,7 @@
 // providers read, and the backend's asset search feeding the instrument index.
 import { useState } from 'react';
 import { api } from '../../core/api';
+import { registerTexts } from '../../core/i18n';
 import { flags, shortcutModifier } from '../../core/platform';
 import { AssetStore } from '../../watchlists/instance';
 import type { AssetRef } from '../../watchlists/assetRef';
@@ -13,6 +14,9 @@ import { createPaletteContext } from './context';
 import { InstrumentIndex, normaliseQuery } from './instrumentIndex';
 import { PaletteView, type PaletteDeps } from './PaletteView';
 import { CommandPaletteStore } from './store';
+import { paletteTexts } from './texts';
+
+registerTexts('palette', paletteTexts);
 
 export const SEARCH_DELAY_MS = 150;
 const SEARCH_LIMIT = 50;

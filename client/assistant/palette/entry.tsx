@@ -4,12 +4,12 @@ import { lazy, Suspense, useEffect, useRef } from 'react';
 import { useStore } from 'zustand';
 import { registerSessionReset } from '../../core/auth/authStore';
 import { lazyLoader } from '../../core/boot/lazy';
-import { registerTexts } from '../../core/i18n';
+import { registeredTexts, registerTexts } from '../../core/i18n';
 import { useTranslate } from '../../core/i18n/useLanguage';
 import { flags, shortcutModifier } from '../../core/platform';
 import { registerOverlay, registerStartupAction, registerTitleItem } from '../../core/ui/registry';
 import { CommandPaletteStore } from './store';
-import { paletteTexts } from './texts';
+import { openerTexts } from './openerTexts';
 import './opener.css';
 
 const importHost = () => import('./PaletteHost');
@@ -71,7 +71,8 @@ export const paletteControls = {
 
 /** Registers the palette's parts of the frame (the keys reach it through `paletteControls`). */
 export function installPalette(): void {
-  registerTexts('palette', paletteTexts);
+  // The full table, once loaded, already holds these.
+  if (!registeredTexts().has('palette')) registerTexts('palette', openerTexts);
   registerOverlay('command-palette', PaletteOverlay, 55);
   registerTitleItem('command-palette', PaletteOpener, 10);
   registerStartupAction(8, () =>
