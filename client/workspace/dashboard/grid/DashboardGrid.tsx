@@ -82,7 +82,7 @@ export function DashboardGrid() {
   useEffect(() => {
     return onAppEvent('veko:apply-template-layout', (p) => controller.applyOutsideLayout(p?.layouts));
   }, [controller]);
-  const view = useSyncExternalStore(controller.subscribe.bind(controller), controller.getView, controller.getView);
+  const view = useSyncExternalStore(controller.subscribe, controller.getView, controller.getView);
 
   const scrollRef = useRef<HTMLDivElement>(null);
   const width = useWidth(scrollRef);

@@ -75,10 +75,10 @@ export class LayoutController {
     this.listeners.clear();
   }
 
-  subscribe(fn: () => void): () => void {
+  subscribe = (fn: () => void): (() => void) => {
     this.listeners.add(fn);
-    return () => this.listeners.delete(fn);
-  }
+    return () => void this.listeners.delete(fn);
+  };
 
   getView = (): LayoutView => this.view;
 

@@ -49,7 +49,6 @@ const en = {
       copy: 'Copy',
       copyTitle: 'Copy JSON',
       copied: 'Copied',
-      chartLabel: '{symbol} price chart',
     },
   },
 };
@@ -102,7 +101,6 @@ const es = {
       copy: 'Copiar',
       copyTitle: 'Copiar JSON',
       copied: 'Copiado',
-      chartLabel: 'Gráfico de precio de {symbol}',
     },
   },
 };

@@ -1,6 +1,7 @@
 // Bodies of pinned answer outputs: a table, a price chart, or the JSON itself.
 import { memo, useEffect, useMemo, useRef, useState } from 'react';
 import { useStore } from 'zustand';
+import { PriceChartView } from '../../../../assistant/charts';
 import { PinStore, type DashboardPin } from '../../../../assistant/pins/pinStore';
 import { api } from '../../../../core/api';
 import { useTranslate } from '../../../../core/i18n/useLanguage';
@@ -78,24 +79,6 @@ function JsonBody({ payload }: { payload: unknown }) {
   );
 }
 
-/** A simple close-price line, drawn when no richer chart view is available. */
-function LinePlot({ bars, label }: { bars: unknown[]; label: string }) {
-  const points = useMemo(() => plotBars(bars), [bars]);
-  if (points.length < 2) return null;
-  const min = Math.min(...points.map((p) => p.close));
-  const max = Math.max(...points.map((p) => p.close));
-  const t0 = points[0]!.time;
-  const span = points[points.length - 1]!.time - t0 || 1;
-  const d = points
-    .map((p, n) => `${n ? 'L' : 'M'}${(((p.time - t0) / span) * 100).toFixed(2)},${(40 - ((p.close - min) / (max - min || 1)) * 38 - 1).toFixed(2)}`)
-    .join('');
-  return (
-    <svg className="vk-pin-chart" viewBox="0 0 100 40" preserveAspectRatio="none" role="img" aria-label={label}>
-      <path d={d} fill="none" stroke="var(--vk-accent)" strokeWidth="0.6" vectorEffect="non-scaling-stroke" />
-    </svg>
-  );
-}
-
 function ChartBody({ payload }: { payload: unknown }) {
   const t = useTranslate();
   const symbol = chartSymbol(payload);
@@ -117,12 +100,11 @@ function ChartBody({ payload }: { payload: unknown }) {
   }, [symbol, type]);
 
   if (loading) return <div className="vk-pin-empty" role="status">{t('dashGrid.pin.loadingChart')}</div>;
-  const label = t('dashGrid.pin.chartLabel', { symbol: symbol ?? '' });
-  if (fetched && plotBars(fetched.bars).length) return <LinePlot bars={fetched.bars} label={label} />;
+  if (fetched && plotBars(fetched.bars).length) return <PriceChartView payload={{ symbol: fetched.symbol, bars: fetched.bars }} />;
   if (payload === null || payload === undefined) return <div className="vk-pin-empty">{t('dashGrid.pin.chartMissing')}</div>;
-  const own = ownBars(payload);
-  if (!plotBars(own).length) return <div className="vk-pin-empty">{t('dashGrid.pin.noBars')}</div>;
-  return <LinePlot bars={own} label={label} />;
+  if (!plotBars(ownBars(payload)).length) return <div className="vk-pin-empty">{t('dashGrid.pin.noBars')}</div>;
+  // The pin's own bars and indicator series, drawn as the answer drew them.
+  return <PriceChartView payload={payload} />;
 }
 
 function PinBody({ pin }: { pin: DashboardPin }) {
