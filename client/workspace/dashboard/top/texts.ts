@@ -71,11 +71,9 @@ const en = {
       ...shared.global,
       hide: 'Hide from top bar',
       show: 'Show in top bar',
-      expand: 'Show exchanges of {region}',
       mode: 'View',
     },
     stocks: { ...shared.stocks, tabs: 'Regions' },
-    open: 'Open {name}',
   },
 };
 
@@ -93,11 +91,9 @@ const es: BilingualTexts<typeof en>['es'] = {
       ...shared.global,
       hide: 'Ocultar de la barra superior',
       show: 'Mostrar en la barra superior',
-      expand: 'Mostrar las bolsas de {region}',
       mode: 'Vista',
     },
     stocks: { ...shared.stocks, tabs: 'Regiones' },
-    open: 'Abrir {name}',
   },
 };
 
