@@ -11,6 +11,8 @@ import './account/register';
 import './assistant/register';
 import './watchlists/register';
 import './research/explorer/register';
+import './workspace/workspaces/register';
+import './account/onboarding/register';
 
 // 1-2: error reporting, then the legacy-key migration.
 runEarlyStartup();

@@ -135,3 +135,13 @@ export async function runChecks(cleanups, body) {
   }
   process.exit(failed ? 1 : 0);
 }
+
+/**
+ * A new account's first-run desk screen (the stand-in answers "first run" for it): chooses
+ * `template` ("macro" is preselected) and continues to the main shell.
+ */
+export async function pickDesk(page, template = 'macro', timeout = 20000) {
+  await page.waitForSelector('.vk-app[data-screen="template-pick"]', { timeout });
+  if (template !== 'macro') await page.click(`.vo-card[data-template="${template}"]`);
+  await page.click('.vo-continue');
+}

@@ -7,7 +7,7 @@ import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { API, interfaceBuild, launchChromium, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { API, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend } from '../harness.mjs';
 
 const cleanups = [];
 const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -110,6 +110,9 @@ async function newUserWalk(page, lang, found) {
   await page.getByRole('button', { name: tx.create, exact: true }).click();
 
   // The stand-in answers "first run" for a new account, as the real service does.
+  await screen(page, 'template-pick', 30000);
+  await check('desk screen');
+  await pickDesk(page);
   await screen(page, 'main-shell', 30000);
   await page.waitForSelector('[data-testid="chat-panel"]', { timeout: 15000 });
   await page.waitForSelector('.dv-dockview, .vk-docking', { timeout: 15000 });

@@ -7,7 +7,7 @@
 // VEKO_SESSION_DEV_DIST may name an existing development build to skip building one).
 import { existsSync } from 'node:fs';
 import assert from 'node:assert/strict';
-import { API, backendBinary, interfaceBuild, launchChromium, runChecks, serveDir, startBackend as startStandIn } from '../harness.mjs';
+import { API, backendBinary, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend as startStandIn } from '../harness.mjs';
 
 const cleanups = [];
 
@@ -45,15 +45,16 @@ let n = 0;
 const freshEmail = () => `user${Date.now()}-${n++}@example.com`;
 
 const scenarios = {
-  async 'a new account (first run) lands in the main shell and a restart keeps the session'({ context, origin, seen }) {
+  async 'a new account (first run) picks a desk, lands in the main shell and a restart keeps the session'({ context, origin, seen }) {
     const logs = [];
     const page = await context.newPage();
     page.on('console', (m) => logs.push(m.text()));
     await page.goto(origin);
     await screen(page, 'welcome');
     await register(page, freshEmail(), PASSWORD);
+    // The stand-in's own answer for a new account: the desk screen first, then the shell.
+    await pickDesk(page);
     await screen(page, 'main-shell');
-    // The stand-in's own answer for a new account; no picker exists yet, so the shell opens.
     const firstRun = seen.find((r) => r.path === '/onboarding/first-run');
     assert.deepEqual(firstRun && [firstRun.status, firstRun.body], [200, { firstRun: true }]);
     await page.locator('textarea[aria-label="Message"]').waitFor();
@@ -126,6 +127,7 @@ const scenarios = {
         window.addEventListener('veko:auth-logout', () => window.__logouts++);
       });
       await register(page, freshEmail(), PASSWORD);
+      await pickDesk(page);
       await screen(page, 'main-shell');
       const issued = seen.find((r) => r.path === '/auth/register' && r.status === 201);
       assert.ok(issued, 'registered');

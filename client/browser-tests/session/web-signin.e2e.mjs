@@ -7,7 +7,7 @@ import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { backendBinary, clientDir, launchChromium, repo, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { backendBinary, clientDir, launchChromium, pickDesk, repo, runChecks, serveDir, startBackend } from '../harness.mjs';
 
 const cleanups = [];
 
@@ -82,6 +82,8 @@ await runChecks(cleanups, async (check) => {
       // (the stand-in's consent form cannot: its policy keeps form posts on its own origin).
       const state = new URL(page.url()).searchParams.get('state');
       await page.goto(`${backend}/auth/${provider}/callback?code=dev&state=${encodeURIComponent(state)}`);
+      // A new account: the desk screen comes first.
+      await pickDesk(page);
       await screen(page, 'main-shell', 20000, seen);
       assert.equal(new URL(page.url()).hash, '', 'the tokens left the address');
       assert.ok(seen.includes('GET /auth/me 200'), `the backend confirmed the session: ${seen.join(', ')}`);

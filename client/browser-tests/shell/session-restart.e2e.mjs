@@ -126,6 +126,9 @@ await runChecks(cleanups, async (check) => {
       assert.ok(await waitFor(() => first.execute(FILL, [sel, value]), sel), sel);
     }
     await click(first, 'Create Account');
+    // A new account picks its desk first.
+    await reach(first, 'template-pick');
+    await click(first, 'Continue');
     await reach(first, 'main-shell');
 
     const registered = await waitFor(

@@ -10,7 +10,7 @@ import { existsSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import assert from 'node:assert/strict';
-import { API, backendBinary, interfaceBuild, launchChromium, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { API, backendBinary, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend } from '../harness.mjs';
 
 const cleanups = [];
 const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -31,6 +31,7 @@ async function register(page) {
   await field(page, 'Password (min. 8 characters)').fill('correct-horse-9');
   await field(page, 'Confirm password').fill('correct-horse-9');
   await page.getByRole('button', { name: 'Create Account', exact: true }).click();
+  await pickDesk(page);
   await screen(page, 'main-shell');
   await page.waitForSelector('[data-testid="explorer"]');
 }
@@ -133,7 +134,9 @@ const scenarios = {
     await page.locator('.vx-folder-name', { hasText: 'Chips' }).waitFor();
     assert.deepEqual(await outline(page), ['[Chips]', '  NVDA', 'BTC-USD', 'AAPL']);
     const itemPosts = requests.filter((r) => r.method === 'POST' && /\/watchlists\/[^/]+\/items$/.test(r.path));
-    assert.equal(itemPosts.length, 3, 'each symbol was sent once');
+    // The first list also got the desk's seed symbols; count only the list made here.
+    const techId = await page.evaluate(() => localStorage.getItem('veko:active-watchlist-id-v1'));
+    assert.equal(itemPosts.filter((r) => r.path === `/watchlists/${techId}/items`).length, 3, 'each symbol was sent once');
   },
 
   async 'watchlist symbols dragged onto the docking area open a tab, and onto the chat column become context'({ page }) {

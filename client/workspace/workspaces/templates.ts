@@ -1,5 +1,6 @@
 // The preset desks: a dashboard layout and a seed list for the watchlist each.
 import type { Language } from '../../core/i18n/types';
+import { defaultLayoutSet } from '../dashboard/grid/layouts';
 import type { LayoutItem, LayoutSet } from '../dashboard/grid/layoutTypes';
 
 export type TemplateId = 'macro' | 'crypto';
@@ -72,39 +73,7 @@ export function findTemplate(id: string): DashboardTemplate | undefined {
 
 /** The layout set a template stands for: `lg` as listed, `md` two per row, `sm` stacked. */
 export function expandTemplateLayout(template: Pick<DashboardTemplate, 'layout'>): LayoutSet {
-  const lg = template.layout.map((item) => ({ ...item }));
-  const md: LayoutItem[] = [];
-  let top = 0;
-  let slot = 0;
-  let tallest = 0;
-  for (const item of lg) {
-    const h = Math.max(item.h, item.minH ?? 0);
-    if (item.w >= 10) {
-      if (slot === 1) top += tallest;
-      slot = 0;
-      tallest = 0;
-      md.push({ ...item, x: 0, y: top, w: 10, h });
-      top += h;
-      continue;
-    }
-    md.push({ ...item, x: 5 * slot, y: top, w: 5, h });
-    tallest = Math.max(tallest, h);
-    if (slot === 1) {
-      top += tallest;
-      slot = 0;
-      tallest = 0;
-    } else slot = 1;
-  }
-  const sm: LayoutItem[] = [];
-  let y = 0;
-  for (const item of lg) {
-    const h = Math.max(item.h, item.minH ?? 0);
-    const stacked: LayoutItem = { i: item.i, x: 0, y, w: 6, h };
-    if (item.minH !== undefined) stacked.minH = item.minH;
-    sm.push(stacked);
-    y += h;
-  }
-  return { lg, md, sm };
+  return defaultLayoutSet(template.layout);
 }
 
 export function templateName(t: DashboardTemplate, lang: Language): string {
