@@ -1,13 +1,18 @@
 // The instruments the palette can find by symbol or name without waiting for the network: every
 // asset the program has seen (watchlists, recents, movers, searches), grown by the palette's
-// own searches. Ranking runs on every keystroke, so candidates keep their lower-cased texts and
-// a query that extends the previous one only re-checks the previous matches.
+// own searches. Ranking runs on every keystroke, so candidates keep their lower-cased texts and a
+// mask of their characters, and a text only re-checks the matches of its longest prefix searched
+// before.
 import type { AssetRef } from '../../watchlists/assetRef';
 
 interface Entry {
   ref: AssetRef;
   sym: string;
   name: string;
+  /** "symbol name", for the in-order check. */
+  hay: string;
+  /** Which characters occur (see `charMask`): most candidates are turned down on this alone. */
+  mask: number;
 }
 
 export interface InstrumentMatch {
@@ -18,12 +23,24 @@ export interface InstrumentMatch {
 /** Highest score an instrument can reach: below the command language's exact hits (1000). */
 export const INSTRUMENT_MAX = 900;
 
+/** One bit per letter, one for digits, one for anything else but spaces. */
+export function charMask(text: string): number {
+  let m = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c >= 97 && c <= 122) m |= 1 << (c - 97);
+    else if (c >= 48 && c <= 57) m |= 1 << 26;
+    else if (c !== 32) m |= 1 << 27;
+  }
+  return m;
+}
+
 /**
  * Score of a lower-cased, space-normalised query against one instrument; 0 when the query's
  * characters do not appear in order in "symbol name" (every tier implies that, which is what
  * makes narrowing from the previous matches exact).
  */
-export function instrumentScore(q: string, sym: string, name: string): number {
+export function instrumentScore(q: string, sym: string, name: string, hay = `${sym} ${name}`): number {
   if (sym === q) return INSTRUMENT_MAX;
   if (sym.startsWith(q)) return 800 - (sym.length - q.length);
   if (name.startsWith(q)) return 750 - Math.min(name.length - q.length, 100);
@@ -33,12 +50,11 @@ export function instrumentScore(q: string, sym: string, name: string): number {
   if (p >= 0) return 600 - p;
   p = name.indexOf(q);
   if (p >= 0) return 500 - Math.min(p, 100);
-  return subsequenceScore(q, sym, name);
+  return subsequenceScore(q, hay);
 }
 
 /** Characters in order across "symbol name": 1 to 300, more for fewer and shorter gaps. */
-function subsequenceScore(q: string, sym: string, name: string): number {
-  const hay = `${sym} ${name}`;
+function subsequenceScore(q: string, hay: string): number {
   let at = 0;
   let gaps = 0;
   for (let i = 0; i < q.length; i++) {
@@ -58,7 +74,8 @@ export class InstrumentIndex {
   private entries: Entry[] = [];
   private bySymbol = new Map<string, number>();
   private version = 0;
-  private last: { q: string; version: number; matches: Entry[] } | null = null;
+  /** Matches of the current text's prefixes (backspace and retyping start from them). */
+  private prefixes = new Map<string, Entry[]>();
   private listeners = new Set<() => void>();
 
   get size(): number {
@@ -82,7 +99,10 @@ export class InstrumentIndex {
       if (!ref || typeof ref.symbol !== 'string' || !ref.symbol) continue;
       const symbol = ref.symbol.toUpperCase();
       const at = this.bySymbol.get(symbol);
-      const entry: Entry = { ref: { ...ref, symbol }, sym: symbol.toLowerCase(), name: String(ref.name ?? '').toLowerCase() };
+      const sym = symbol.toLowerCase();
+      const name = String(ref.name ?? '').toLowerCase();
+      const hay = `${sym} ${name}`;
+      const entry: Entry = { ref: { ...ref, symbol }, sym, name, hay, mask: charMask(hay) };
       if (at === undefined) {
         this.bySymbol.set(symbol, this.entries.length);
         this.entries.push(entry);
@@ -94,7 +114,7 @@ export class InstrumentIndex {
     }
     if (!changed) return;
     this.version += 1;
-    this.last = null;
+    this.prefixes.clear();
     for (const l of [...this.listeners]) l();
   }
 
@@ -107,13 +127,21 @@ export class InstrumentIndex {
   search(text: string, limit: number): InstrumentMatch[] {
     const q = normaliseQuery(text);
     if (!q) return [];
-    const narrowing = this.last && this.last.version === this.version && q.startsWith(this.last.q);
-    const pool = narrowing ? this.last!.matches : this.entries;
+    let pool = this.entries;
+    for (let k = q.length; k > 0; k--) {
+      const known = this.prefixes.get(q.slice(0, k));
+      if (known) {
+        pool = known;
+        break;
+      }
+    }
+    const qmask = charMask(q);
     const matches: Entry[] = [];
     const top: InstrumentMatch[] = [];
     for (let i = 0; i < pool.length; i++) {
       const e = pool[i];
-      const score = instrumentScore(q, e.sym, e.name);
+      if ((e.mask & qmask) !== qmask) continue;
+      const score = instrumentScore(q, e.sym, e.name, e.hay);
       if (score <= 0) continue;
       matches.push(e);
       if (top.length === limit && !better(score, e.ref, top[limit - 1])) continue;
@@ -125,7 +153,8 @@ export class InstrumentIndex {
       }
       top[j] = { ref: e.ref, score };
     }
-    this.last = { q, version: this.version, matches };
+    for (const key of this.prefixes.keys()) if (!q.startsWith(key)) this.prefixes.delete(key);
+    this.prefixes.set(q, matches);
     return top;
   }
 }

@@ -57,7 +57,8 @@ describe('instrument ranking', () => {
     for (let i = 0; i < 400; i++) many.push(ref(`S${i.toString(36).toUpperCase()}`, `${names[i % names.length]} ${i}`));
     const typed = new InstrumentIndex();
     typed.add(many);
-    for (const text of ['al', 'alp', 'alph', 'alpha b', 'alpha ba', 'b', 'ba', 'ban', 'bank a', 's1', 's1z']) {
+    // Typing on, deleting back to a prefix, and starting over.
+    for (const text of ['al', 'alp', 'alph', 'alpha b', 'alpha ba', 'alp', 'alpha', 'b', 'ba', 'ban', 'bank a', 'ba', 's1', 's1z', 'a&', 'a']) {
       const fresh = new InstrumentIndex();
       fresh.add(many);
       expect(typed.search(text, 15)).toEqual(fresh.search(text, 15));
