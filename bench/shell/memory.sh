@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Memory after load: RSS and PSS of the shell and its web processes (smaps_rollup), with the
-# interface and with an empty page for comparison.
+# interface and with an empty page for comparison; then, when WebKitWebDriver is installed, with
+# the default dashboard open (a guest session against the stand-in backend on port 3001, taken
+# under /tmp/veko-port-3001.lock) beside the same driven shell on an empty page.
 # Usage: bench/shell/memory.sh [build-dir] [settle-seconds]
 set -euo pipefail
 settle=${2:-6}
@@ -26,3 +28,8 @@ measure() {
 
 measure interface VEKO_UNUSED=1
 measure empty-page VEKO_BLANK_PAGE=1
+
+if [ -x "${VEKO_WEBDRIVER:-/usr/bin/WebKitWebDriver}" ]; then
+  VEKO_SHELL_BIN="$app" VEKO_DEVSERVER_BIN="${VEKO_DEVSERVER_BIN:-$build/devserver/veko-devserver}" \
+    flock /tmp/veko-port-3001.lock node "$root/bench/shell/dashboard-memory.mjs" "$settle"
+fi
