@@ -1,7 +1,7 @@
 // The widget grid and the footer under it. The grid knows widgets only through the registry
 // (plus one entry per visible pin); layouts come from and go to the layout controller.
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
-import ReactGridLayout, { type Compactor, type Layout } from 'react-grid-layout';
+import ReactGridLayout, { type Compactor, type EventCallback, type Layout } from 'react-grid-layout';
 import 'react-grid-layout/css/styles.css';
 import 'react-resizable/css/styles.css';
 import { useStore } from 'zustand';
@@ -103,7 +103,7 @@ export function DashboardGrid() {
   // The item being dragged or resized keeps its place; whatever it overlaps moves down.
   const activeId = useRef<string | null>(null);
   const compactor = useMemo<Compactor>(
-    () => ({ type: null, allowOverlap: false, compact: (layout: Layout) => pushDown(layout as never, activeId.current) as Layout }),
+    () => ({ type: null, allowOverlap: false, compact: (layout: Layout) => pushDown(layout, activeId.current) }),
     [],
   );
 
@@ -144,7 +144,7 @@ export function DashboardGrid() {
   const resizeConfig = useMemo(() => ({ enabled: !locked, handles: ['se' as const] }), [locked]);
 
   const onLayoutChange = useCallback((layout: Layout) => controller.onGridChange(bpRef.current, layout), [controller]);
-  const startActive = useCallback((_l: Layout, _old: unknown, item: { i: string } | null) => {
+  const startActive = useCallback<EventCallback>((_layout, _old, item) => {
     activeId.current = item?.i ?? null;
   }, []);
   const endActive = useCallback(() => {
@@ -169,8 +169,8 @@ export function DashboardGrid() {
           resizeConfig={resizeConfig}
           compactor={compactor}
           onLayoutChange={onLayoutChange}
-          onDragStart={startActive as never}
-          onResizeStart={startActive as never}
+          onDragStart={startActive}
+          onResizeStart={startActive}
           onDragStop={endActive}
           onResizeStop={endActive}
         >

@@ -191,7 +191,6 @@ export class LayoutController {
 
   hideWidget(id: string): void {
     addHidden(this.view.owner, id);
-    this.hidden = readHidden(this.view.owner);
     this.hidden.add(id);
     const set = withoutId(this.view.set, id) as Required<LayoutSet>;
     this.publish(set);
