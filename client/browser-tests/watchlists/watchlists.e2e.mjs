@@ -145,6 +145,8 @@ const scenarios = {
     await page.getByRole('dialog', { name: 'Add to watchlist' }).getByRole('button', { name: 'Add', exact: true }).click();
     const row = '.vx-item[data-symbol="MSFT"] .vx-item-main';
     await page.waitForSelector(row);
+    // Below the desk's seed symbols the row sits under the shortcut hint: put the hint away.
+    await page.getByRole('button', { name: 'Dismiss hint', exact: true }).click();
     await page.waitForSelector('.dv-groupview .dv-content-container');
     await page.dragAndDrop(row, '.dv-groupview .dv-content-container');
     await page.waitForSelector('[data-tab-id="STOCK-MSFT"]');
