@@ -18,12 +18,12 @@ describe('price chips', () => {
     });
     const host = await render(<CryptoWidget widgetId="crypto" />);
     expect(tiles(host)).toEqual([
-      ['BTC', '$97,123.40', '-1.23%'],
-      ['DOGE/USD', '$0.1235', '0.00%'],
-      ['SHIB', '$0.000012', '0.00%'],
-      ['X', '--', '0.00%'],
+      ['BTC-1.23%', '$97,123.40'],
+      ['DOGE/USD0.00%', '$0.1235'],
+      ['SHIB0.00%', '$0.000012'],
+      ['X0.00%', '--'],
     ]);
-    expect(host.querySelector('.vm-tile > span:last-child')!.className).toBe('vm-down');
+    expect(host.querySelector('.vm-tile-head > span:last-child')!.className).toBe('vm-down');
     click(host.querySelector('.vm-tile'));
     expect(openAssetTab).toHaveBeenCalledWith({ symbol: 'BTC/USDT', name: 'BTC/USDT', type: 'CRYPTO' });
     expect(cryptoPrice(undefined)).toBe('--');
@@ -47,11 +47,11 @@ describe('price chips', () => {
     const host = await render(<CommoditiesForexWidget widgetId="commodities-forex" />);
     expect(texts(host, 'h3')).toEqual(['Commodities', 'Forex']);
     expect(tiles(host)).toEqual([
-      ['Gold', '$2,400.50', '▲ +0.51%'],
-      ['Natural Gas', '--', '■ 0.00%'],
-      ['EUR/USD', '1.0842', '+0.39%', '1.0841/1.0843'],
-      ['USD/JPY', '151.24', '—', '151.20/151.27'],
-      ['GBP/USD', '1.2700', '—', '--'],
+      ['Gold▲ +0.51%', '$2,400.50'],
+      ['Natural Gas■ 0.00%', '--'],
+      ['EUR/USD+0.39%', '1.0842', '1.0841/1.0843'],
+      ['USD/JPY—', '151.24', '151.20/151.27'],
+      ['GBP/USD—', '1.2700', '--'],
     ]);
     expect(host.querySelector('.vd-asof')!.textContent).toContain('Market closed');
     click(host.querySelectorAll('.vm-tile')[3]);

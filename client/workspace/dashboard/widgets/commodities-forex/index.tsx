@@ -48,9 +48,11 @@ export default function CommoditiesForexWidget(_: { widgetId: string }) {
               const name = c.name || symbol;
               return (
                 <button key={`${symbol}#${i}`} type="button" className="vm-tile" onClick={() => openAsset(symbol, name, 'COMMODITY')}>
-                  <span className="vm-tile-head vm-ellipsis">{name}</span>
+                  <span className="vm-tile-head">
+                    <span className="vm-ellipsis">{name}</span>
+                    <ChangePill value={c.changePercent} />
+                  </span>
                   <span className="vm-tile-price">{c.price ? formatCurrency(c.price, c.currency || 'USD') : '--'}</span>
-                  <ChangePill value={c.changePercent} />
                 </button>
               );
             })}
@@ -67,9 +69,11 @@ export default function CommoditiesForexWidget(_: { widgetId: string }) {
               const label = pairLabel(pair);
               return (
                 <button key={pair} type="button" className="vm-tile" onClick={() => openAsset(pair, label, 'FOREX')}>
-                  <span className="vm-tile-head">{label}</span>
+                  <span className="vm-tile-head">
+                    <span>{label}</span>
+                    <span className={`vm-${signOf(pct)}`}>{pct === null ? '—' : signedPercent(pct)}</span>
+                  </span>
                   <span className="vm-tile-price">{fixed(q?.mid, d)}</span>
-                  <span className={`vm-${signOf(pct)}`}>{pct === null ? '—' : signedPercent(pct)}</span>
                   <span className="vm-tile-line">{q?.bid === undefined || q?.bid === null ? '--' : `${fixed(q.bid, d)}/${fixed(q.ask, d)}`}</span>
                 </button>
               );

@@ -18,9 +18,11 @@ export default function CryptoWidget(_: { widgetId: string }) {
       <div className="vm-chips">
         {Object.entries(crypto ?? {}).map(([pair, q]) => (
           <button key={pair} type="button" className="vm-tile" onClick={() => openAsset(pair, pair, 'CRYPTO')}>
-            <span className="vm-tile-head">{pair.replace(/\/USDT$/, '')}</span>
+            <span className="vm-tile-head">
+              <span className="vm-ellipsis">{pair.replace(/\/USDT$/, '')}</span>
+              <span className={`vm-${signOf(q?.todaysChangePerc)}`}>{signedPercent(q?.todaysChangePerc)}</span>
+            </span>
             <span className="vm-tile-price">{cryptoPrice(q?.price)}</span>
-            <span className={`vm-${signOf(q?.todaysChangePerc)}`}>{signedPercent(q?.todaysChangePerc)}</span>
           </button>
         ))}
       </div>

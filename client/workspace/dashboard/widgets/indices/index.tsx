@@ -17,20 +17,22 @@ function Gauge({ vix, t }: { vix: VixCard; t: Translate }) {
       onClick={() => openAsset('VIXY', 'VIX', 'STOCK')}
     >
       <span className="vm-tile-head">{t('markets.indices.vixGauge')}</span>
-      <span className="vm-tile-price">{formatNumber(vix.value)}</span>
-      <span className={`vm-${sign}`}>
-        {signedNumber(vix.change)} ({signedPercent(vix.changePct)})
+      <span className="vm-tile-row">
+        <span className="vm-tile-price">{formatNumber(vix.value)}</span>
+        <span className={`vm-${sign}`}>
+          {signedNumber(vix.change)} ({signedPercent(vix.changePct)})
+        </span>
       </span>
-      <span>{t(`markets.indices.${vix.level}`)}</span>
-      <span className="vm-range vm-range-vix">
-        <span className="vm-range-marker" style={{ left: `${markerPercent(vix.value / 80)}%` }} />
-      </span>
-      <span className="vm-range-ends">
+      <span className="vm-tile-line">{t(`markets.indices.${vix.level}`)}</span>
+      <span className="vm-range-row">
         <span>{t('markets.indices.greed')}</span>
+        <span className="vm-range vm-range-vix">
+          <span className="vm-range-marker" style={{ left: `${markerPercent(vix.value / 80)}%` }} />
+        </span>
         <span>{t('markets.indices.fear')}</span>
       </span>
       {vix.term && (
-        <span className="vm-muted">
+        <span className="vm-tile-line">
           {t('markets.indices.ratio', { ratio: vix.term.ratio.toFixed(2) })} {t(`markets.indices.${vix.term.shape}`)}
         </span>
       )}
@@ -50,14 +52,16 @@ function CardBody({ card, t }: { card: IndexCard; t: Translate }) {
   return (
     <>
       <span className="vm-tile-head vm-ellipsis">{card.label}</span>
-      <span className="vm-tile-price">{price}</span>
-      {card.kind === 'yield' ? (
-        <span className={`vm-${sign}`}>{bpsText(card.change)}</span>
-      ) : (
-        <span className={`vm-${sign}`}>
-          {signedNumber(card.change)} {signedPercent(card.changePct)}
-        </span>
-      )}
+      <span className="vm-tile-row">
+        <span className="vm-tile-price">{price}</span>
+        {card.kind === 'yield' ? (
+          <span className={`vm-${sign}`}>{bpsText(card.change)}</span>
+        ) : (
+          <span className={`vm-${sign}`}>
+            {signedNumber(card.change)} {signedPercent(card.changePct)}
+          </span>
+        )}
+      </span>
       {card.kind === 'snapshot' && bar && (
         <span className="vm-tile-line">
           <span>O {formatNumber(bar.o)}</span>
@@ -72,15 +76,13 @@ function CardBody({ card, t }: { card: IndexCard; t: Translate }) {
         </span>
       )}
       {card.week52 && (
-        <>
+        <span className="vm-range-row">
+          <span>{t('markets.indices.week52', { low: card.week52.low.toFixed(0) })}</span>
           <span className="vm-range">
             <span className="vm-range-marker" style={{ left: `${card.week52.marker}%` }} />
           </span>
-          <span className="vm-range-ends">
-            <span>{t('markets.indices.week52', { low: card.week52.low.toFixed(0) })}</span>
-            <span>{card.week52.high.toFixed(0)}</span>
-          </span>
-        </>
+          <span>{card.week52.high.toFixed(0)}</span>
+        </span>
       )}
     </>
   );
@@ -119,7 +121,7 @@ export default function IndicesWidget(_: { widgetId: string }) {
   const vix = buildVixCard(data);
   const cards = buildIndexCards(data);
   return (
-    <div className="vm-widget">
+    <div className="vm-widget vm-widget-tight">
       <div className="vm-cards">
         {vix && <Gauge vix={vix} t={t} />}
         {cards.map((c) => (

@@ -32,18 +32,16 @@ it('shows the VIX gauge and the cards, and opens a card as a stock named by its 
   });
   const host = await render(<IndicesWidget widgetId="indices" />);
   const [gauge, spy, tnx, efa] = host.querySelectorAll('.vm-tile');
-  expect(texts(gauge, ':scope > span')).toEqual(['VIX Gauge', '25.00', '-1.20 (-4.58%)', 'Neutral', '', 'GreedFear', 'VIX/VIX3M: 1.04 Flat']);
+  expect(texts(gauge, ':scope > span')).toEqual(['VIX Gauge', '25.00-1.20 (-4.58%)', 'Neutral', 'GreedFear', 'VIX/VIX3M: 1.04 Flat']);
   expect(gauge.querySelector<HTMLElement>('.vm-range-marker')!.style.left).toBe('31.25%');
   expect(texts(spy, ':scope > span')).toEqual([
     'SPY · S&P 500 ETF',
-    '$505.00',
-    '+5.00 +1.00%',
+    '$505.00+5.00 +1.00%',
     'O 501.00H 506.20L 499.00V 1.2M',
     'Vol: 1.2M (Avg: 2.0M)',
-    '',
     '52W 400601',
   ]);
-  expect(texts(tnx, ':scope > span').slice(0, 3)).toEqual(['10Y Treasury', '4.25%', '-3 bps']);
+  expect(texts(tnx, ':scope > span')).toEqual(['10Y Treasury', '4.25%-3 bps']);
   expect(efa.tagName).toBe('DIV');
 
   click(spy);
