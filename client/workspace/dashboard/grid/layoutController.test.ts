@@ -17,7 +17,7 @@ const defaults = defaultLayoutSet(widgets.map((w) => w.layout));
 /** A workspace store as the grid sees it; `replaceLayout` stands for a template applied from outside. */
 function workspaceStore(list: Workspace[] = [], active: string | null = null) {
   const saves: Array<[string, Partial<WorkspaceSnapshot>]> = [];
-  const store = createStore<WorkspaceState & { layoutReplacements: number }>()((set, get) => ({
+  const store = createStore<WorkspaceState>()((set, get) => ({
     workspaces: list,
     activeWorkspaceId: active,
     layoutReplacements: 0,

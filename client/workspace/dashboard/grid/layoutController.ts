@@ -15,7 +15,6 @@ import {
   parseLayoutSet,
   renderedIds,
   sameLayout,
-  sameLayoutSet,
   visibleIds,
   withoutId,
 } from './layouts';
@@ -43,10 +42,6 @@ export function cleanItem(it: LayoutItem): LayoutItem {
   return out;
 }
 
-function replacements(s: WorkspaceState): number | undefined {
-  return (s as { layoutReplacements?: number }).layoutReplacements;
-}
-
 export class LayoutController {
   private widgets: GridWidget[] = [];
   private defaults: Required<LayoutSet> = { lg: [], md: [], sm: [] };
@@ -54,8 +49,7 @@ export class LayoutController {
   private hidden = new Set<string>();
   private listeners = new Set<() => void>();
   private lastActiveId: string | null;
-  private lastReplacements: number | undefined;
-  private lastSeenLayout: LayoutSet | undefined;
+  private lastReplacements: number;
   private stopWatching: () => void;
 
   constructor(
@@ -64,7 +58,7 @@ export class LayoutController {
   ) {
     const s = workspaces.getState();
     this.lastActiveId = s.activeWorkspaceId;
-    this.lastReplacements = replacements(s);
+    this.lastReplacements = s.layoutReplacements;
     this.setWidgetList(widgets, false);
     this.choose();
     this.stopWatching = workspaces.subscribe((next) => this.onWorkspaces(next));
@@ -113,13 +107,8 @@ export class LayoutController {
     this.hidden = readHidden(owner);
     const active = this.activeWorkspace();
     let source: LayoutSet | null;
-    if (active) {
-      source = parseLayoutSet(active.snapshot.dashboardLayout);
-      this.lastSeenLayout = active.snapshot.dashboardLayout;
-    } else {
-      source = parseLayoutSet(storageGetJson<unknown>(DASHBOARD_LAYOUT_KEY, null));
-      this.lastSeenLayout = undefined;
-    }
+    if (active) source = parseLayoutSet(active.snapshot.dashboardLayout);
+    else source = parseLayoutSet(storageGetJson<unknown>(DASHBOARD_LAYOUT_KEY, null));
     const base = source ?? this.defaults;
     this.view = { ...this.view, owner };
     this.publish(appendMissingAll(base, this.order(), this.defaults, this.hidden));
@@ -135,30 +124,21 @@ export class LayoutController {
     this.publish(appendMissingAll(set, this.order(), this.defaults, this.hidden));
   }
 
+  /**
+   * Another workspace (or none) became active, or a layout was put into the active one from
+   * outside the grid (counted by the store): choose again. The grid's own saves change neither.
+   */
   private onWorkspaces(s: WorkspaceState): void {
-    const activeId = s.activeWorkspaceId;
-    const count = replacements(s);
-    const switched = activeId !== this.lastActiveId;
-    const replaced = count !== undefined && count !== this.lastReplacements;
-    this.lastActiveId = activeId;
-    this.lastReplacements = count;
+    const switched = s.activeWorkspaceId !== this.lastActiveId;
+    const replaced = s.layoutReplacements !== this.lastReplacements;
+    this.lastActiveId = s.activeWorkspaceId;
+    this.lastReplacements = s.layoutReplacements;
     if (switched) return this.choose();
     const active = s.getActive();
-    if (!active) return;
-    const layout = active.snapshot.dashboardLayout;
-    if (replaced) {
+    if (replaced && active) {
       // A template put into this workspace starts afresh: nothing stays hidden.
       clearHidden(active.id);
-      return this.choose();
-    }
-    // Without a replacement counter, a layout that is not the grid's own save is one from outside.
-    if (count === undefined && layout !== this.lastSeenLayout) {
-      this.lastSeenLayout = layout;
-      const parsed = parseLayoutSet(layout);
-      if (parsed && !sameLayoutSet(parsed, this.view.set)) {
-        clearHidden(active.id);
-        this.choose();
-      }
+      this.choose();
     }
   }
 
@@ -170,10 +150,7 @@ export class LayoutController {
   private save(set: Required<LayoutSet>): void {
     const active = this.activeWorkspace();
     if (active) {
-      this.lastSeenLayout = set;
       this.workspaces.getState().updateSnapshot(active.id, { dashboardLayout: set });
-      // The store may keep a copy; remember what it holds now so it is not taken for an outside change.
-      this.lastSeenLayout = this.activeWorkspace()?.snapshot.dashboardLayout ?? set;
     } else {
       storageSetJson(DASHBOARD_LAYOUT_KEY, set);
     }
