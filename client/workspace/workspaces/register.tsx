@@ -35,13 +35,13 @@ function installWorkspaceEvents(): () => void {
 }
 
 /** Once per run, when a signed-in user who is not on a first run reaches the main shell. */
-function installDailySwitch(): () => void {
+export function installDailySwitch(run: () => unknown = () => desk.runDailySwitch()): () => void {
   let done = false;
   const check = () => {
     const s = BootStore.getState();
     if (done || !s.isAuthenticated || s.isGuest || s.firstRun !== 'no') return;
     done = true;
-    desk.runDailySwitch();
+    run();
   };
   check();
   return BootStore.subscribe(check);
@@ -50,5 +50,5 @@ function installDailySwitch(): () => void {
 registerTexts('workspaces', workspaceTexts);
 registerTitleItem('workspace-switcher', WorkspaceSwitcher);
 registerOverlay('workspace-dialogs', WorkspaceDialogsHost, 60);
-registerStartupAction(8, installDailySwitch);
+registerStartupAction(8, () => installDailySwitch());
 registerStartupAction(18, installWorkspaceEvents);
