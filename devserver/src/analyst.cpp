@@ -285,10 +285,10 @@ struct Lang {
 
 class Stream {
 public:
-  Stream(Answer &a, const EmitFn &emit) : a_(a), emit_(emit) {}
+  Stream(Answer &a, const EmitFn &emit, std::string call_prefix) : a_(a), emit_(emit), prefix_(std::move(call_prefix)) {}
   // Announces the tool, then does its work: the "running" step leaves before the output exists.
   template <class Work> std::string tool(const std::string &name, const std::string &display, const json &args, Work &&work) {
-    std::string id = "call_" + std::to_string(++n_);
+    std::string id = prefix_ + "_" + std::to_string(++n_);
     json running = {{"tool", name}, {"displayName", display}, {"status", "running"}, {"args", args}, {"toolCallId", id}};
     push({{{"toolStep", running}}, 6});
     json done = running;
@@ -320,6 +320,7 @@ private:
   }
   Answer &a_;
   const EmitFn &emit_;
+  std::string prefix_;
   int n_ = 0;
 };
 
@@ -577,6 +578,50 @@ std::string comparison_answer(const std::vector<Facts> &fs, const Lang &L, const
   return s;
 }
 
+// The stance the analyst records on one instrument: trend, momentum and RSI vote; too much volatility vetoes it.
+json single_decision(const Facts &f, const Lang &L) {
+  constexpr double kMaxVolatility = 0.8;  // annualised; above it the analyst takes no position
+  bool above50 = f.q.price > f.sma50, macd_up = f.macd > f.signal;
+  int score = (above50 ? 1 : -1) + (macd_up ? 1 : -1) + (f.rsi < 30 ? 1 : f.rsi > 70 ? -1 : 0);
+  std::string action = score >= 2 ? "BUY" : score <= -2 ? "SELL" : "HOLD";
+  json guards = json::array();
+  if (f.vol_ann > kMaxVolatility) {
+    guards.push_back(std::string(L("Annualised volatility ", "Volatilidad anualizada ")) + fmt("%.1f", f.vol_ann * 100) +
+                     L("% is above the 80% limit", "% supera el límite del 80%"));
+    action = "VETOED";
+  }
+  std::string label = action == "BUY"    ? L("Bullish", "Alcista")
+                      : action == "SELL" ? L("Bearish", "Bajista")
+                      : action == "HOLD" ? L("Neutral", "Neutral")
+                                         : L("No position (vetoed)", "Sin posición (vetada)");
+  const auto &i = *f.inst;
+  std::string thesis = i.short_name + L(" trades ", " cotiza ") +
+                       L(above50 ? "above" : "below", above50 ? "por encima de" : "por debajo de") +
+                       L(" its 50-day average (", " su media de 50 días (") + price_text(f.sma50) + ").\n" +
+                       L("MACD is ", "El MACD está ") + L(macd_up ? "above" : "below", macd_up ? "por encima de" : "por debajo de") +
+                       L(" its signal line and RSI reads ", " su línea de señal y el RSI marca ") + fmt("%.1f", f.rsi) + ".\n" +
+                       L("One-month return ", "Rentabilidad a un mes ") + pct_text(f.ret1m) + ".";
+  json signals = json::array({
+      {{"name", "RSI (14)"}, {"value", fmt("%.1f", f.rsi)}, {"source", "Technicals engine"}},
+      {{"name", L("Price vs SMA 50", "Precio frente a SMA 50")},
+       {"value", std::string(L(above50 ? "above" : "below", above50 ? "por encima" : "por debajo")) + " (" + price_text(f.sma50) + ")"},
+       {"source", "Technicals engine"}},
+      {{"name", "MACD"}, {"value", fmt("%.4f", f.macd - f.signal)}, {"source", "Technicals engine"}},
+      {{"name", L("1M return", "Rentabilidad 1M")}, {"value", pct_text(f.ret1m)}, {"source", "Historical market data"}}});
+  json risks = json::array({std::string(L("Annualised volatility ", "Volatilidad anualizada ")) + fmt("%.1f", f.vol_ann * 100) + "%",
+                            std::string(L("Max drawdown over six months ", "Caída máxima en seis meses ")) + pct_text(f.drawdown * 100)});
+  if (!f.q.market_open) risks.push_back(L("The market is closed; figures are from the last session.",
+                                          "El mercado está cerrado; las cifras son de la última sesión."));
+  return {{"ticker", i.symbol},
+          {"action", action},
+          {"stanceLabel", label},
+          {"verb", std::string(L("Stance on ", "Postura sobre ")) + i.symbol + ": " + label},
+          {"thesis", thesis},
+          {"signals", signals},
+          {"riskFactors", risks},
+          {"guardFailures", guards}};
+}
+
 std::string overview_answer(const std::vector<Facts> &fs, const Lang &L, bool macro) {
   std::string s = "## " + std::string(macro ? L("Macro backdrop", "Contexto macro") : L("Market overview", "Resumen de mercado")) + "\n\n";
   int up = 0;
@@ -763,7 +808,7 @@ std::string visible_question(const ChatRequest &req) {
 Answer compose_answer(const MarketModel &market, const ChatRequest &req, int64_t now, const EmitFn &emit) {
   Answer a;
   Lang L{req.locale == "es"};
-  Stream out(a, emit);
+  Stream out(a, emit, req.call_prefix);
 
   std::string last_user;
   for (auto it = req.messages.rbegin(); it != req.messages.rend(); ++it)
@@ -928,6 +973,7 @@ Answer compose_answer(const MarketModel &market, const ChatRequest &req, int64_t
       chart = {{"charts", charts}};
     } else {
       std::string text = single_answer(facts[0], in, persona, L, news, deep);
+      a.decision = single_decision(facts[0], L);
       if (deep) {
         text = "# " + std::string(L("Research report: ", "Informe de investigación: ")) + insts[0]->short_name + "\n\n### " +
                L("Executive summary", "Resumen ejecutivo") + "\n\n" +

@@ -23,6 +23,7 @@ struct ChatRequest {
   std::string locale = "en";
   bool deep_research = false;
   json attachments = json::array();  // the user's READY attachment records
+  std::string call_prefix = "call";  // tool-call ids are "{prefix}_{n}"; unique per turn when they are recorded
 };
 
 struct StreamStep {
@@ -40,6 +41,9 @@ struct Answer {
   json tool_steps = json::array();  // completed steps, stored with the message
   std::vector<std::string> suggestions;
   std::vector<std::string> symbols;
+  // The stance taken on a single instrument (null when none): ticker, action ("BUY", "SELL", "HOLD" or
+  // "VETOED"), stanceLabel, verb, thesis, signals ({name, value, source}), riskFactors, guardFailures.
+  json decision;
 };
 
 // Receives each event as soon as it exists (tool steps before their work is done).

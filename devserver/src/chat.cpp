@@ -1,8 +1,10 @@
 #include <chrono>
+#include <map>
 #include <memory>
 #include <semaphore>
 #include <thread>
 
+#include "activity.hpp"
 #include "analyst.hpp"
 #include "conversations.hpp"
 #include "crypto.hpp"
@@ -29,6 +31,7 @@ struct StreamState {
   std::string user_id, conversation_id, message_id, user_message_id;
   bool created_conversation = false;
   bool composing = false;  // holds a composing slot
+  std::map<std::string, int64_t> tool_done_ms;  // when each tool call finished, for the activity log
 };
 
 // Composing is CPU work: a few streams compose at a time, each after its first event has left, so a burst
@@ -93,13 +96,21 @@ bool run_stream(StreamState &st, httplib::DataSink &sink) {
   } release{st};
   try {
     auto answer = compose_answer(*ctx.market, st.request, now_seconds(),
-                                 [&](const StreamStep &step) { send_event(st, sink, step.event, step.pause_units); });
+                                 [&](const StreamStep &step) {
+                                   send_event(st, sink, step.event, step.pause_units);
+                                   if (const auto *ts = step.event.contains("toolStep") ? &step.event["toolStep"] : nullptr;
+                                       ts && ts->value("status", "") == "completed")
+                                     st.tool_done_ms[ts->value("toolCallId", "")] = now_millis();
+                                 });
     json extra = {{"chartData", answer.chart_data}, {"metadata", answer.metadata}, {"sources", answer.sources},
                   {"toolSteps", answer.tool_steps}, {"suggestions", answer.suggestions}};
     json done = {{"done", true}, {"messageId", st.message_id}, {"conversationId", st.conversation_id},
                  {"suggestions", answer.suggestions}};
     if (st.break_after >= 0 && st.sent >= st.break_after) return false;
-    append_message(ctx, st.user_id, st.conversation_id, st.message_id, "ASSISTANT", answer.text, extra);
+    ctx.db->transaction([&] {
+      append_message(ctx, st.user_id, st.conversation_id, st.message_id, "ASSISTANT", answer.text, extra);
+      record_turn_activity(ctx, st.user_id, answer, st.tool_done_ms, now_millis());
+    });
     send_event(st, sink, done, 0);
     send_event(st, sink, json("[DONE]"), 0);
     sink.done();
@@ -134,6 +145,8 @@ void start_stream(Call &c, ChatRequest request, std::string conversation_id) {
   });
   state->conversation_id = conversation_id;
   state->request = std::move(request);
+  // Call ids stay unique across turns: the activity log merges a live step with its record by this id.
+  state->request.call_prefix = crypto::random_id("call_");
 
   c.res.status = 200;
   c.res.set_header("Cache-Control", "no-cache");
