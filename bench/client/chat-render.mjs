@@ -1,6 +1,7 @@
 // Rendering cost of a long streamed answer in Chromium: a 40,000-character answer (headings,
 // lists, two tables, code) streamed in 4-character tokens. Reports the median main-thread time
-// per token over the first and the last tenth (also with the fade-in of new words), and the total against a baseline that
+// per token over the first and the last tenth (also with the fade-in of new words, and with the
+// fade-in and a price chart in the answer), and the total against a baseline that
 // re-renders the whole Markdown each token, measured in the same run (on every n-th token,
 // scaled, as drawing all 10,000 whole-text renders would take most of half an hour).
 // Run: node bench/client/chat-render.mjs [--runs N] [--chars N] [--token N]
@@ -50,11 +51,14 @@ await build({
   outfile: bundle,
   jsx: 'automatic',
   minify: true,
-  define: { 'process.env.NODE_ENV': '"production"' },
+  // The chart's error reporting reads the build mode.
+  define: { 'process.env.NODE_ENV': '"production"', 'import.meta.env': '{"MODE":"production","DEV":false,"PROD":true}' },
   logLevel: 'error',
   nodePaths: [resolve(here, '../../client/node_modules')],
 });
 const script = await readFile(bundle, 'utf8');
+// The charts' styles come out beside the script.
+const style = await readFile(join(out, 'bench.css'), 'utf8').catch(() => '');
 await rm(out, { recursive: true, force: true });
 
 const browser = await chromium.launch({
@@ -64,16 +68,18 @@ const browser = await chromium.launch({
 });
 try {
   const page = await browser.newPage();
+  page.on('pageerror', (e) => console.error('page error:', e.message));
   await page.setContent('<!doctype html><html><body></body></html>');
+  if (style) await page.addStyleTag({ content: style });
   await page.addScriptTag({ content: script });
   const text = answer(CHARS);
   const tenth = (times, last) => {
     const n = Math.max(1, Math.floor(times.length / 10));
     return median(last ? times.slice(-n - 1, -1) : times.slice(0, n));
   };
-  const results = { blocks: [], fade: [], whole: [] };
+  const results = { blocks: [], fade: [], chart: [], whole: [] };
   for (let r = 0; r < RUNS; r++) {
-    for (const kind of ['blocks', 'fade', 'whole']) {
+    for (const kind of ['blocks', 'fade', 'chart', 'whole']) {
       const every = kind === 'whole' ? SAMPLE : 1;
       const times = await page.evaluate(([k, t, n, e]) => window.benchRun(k, t, n, e), [kind, text, TOKEN, every]);
       results[kind].push({ first: tenth(times, false), last: tenth(times, true), total: sum(times) * every });
@@ -88,11 +94,14 @@ try {
   };
   const b = report('blocks');
   const fd = report('fade');
+  const ch = report('chart');
   const w = report('whole');
   const f = (x) => x.toFixed(3);
   console.log(`answer: ${text.length} characters in ${Math.ceil(text.length / TOKEN)} tokens of ${TOKEN}; medians of ${RUNS} runs`);
   console.log(`block-wise : first tenth ${f(b.first)} ms/token, last tenth ${f(b.last)} ms/token (ratio ${(b.last / b.first).toFixed(2)}), total ${b.total.toFixed(0)} ms`);
   console.log(`block-wise with word fade-in : first tenth ${f(fd.first)} ms/token, last tenth ${f(fd.last)} ms/token (ratio ${(fd.last / fd.first).toFixed(2)}), total ${fd.total.toFixed(0)} ms (${(fd.total / b.total).toFixed(2)}x without fade)`);
+  console.log(`block-wise with fade-in and a price chart : first tenth ${f(ch.first)} ms/token, last tenth ${f(ch.last)} ms/token (ratio ${(ch.last / ch.first).toFixed(2)}), total ${ch.total.toFixed(0)} ms`);
+  console.log(`per-token cost with a chart / without (fade-in both): first tenth ${(ch.first / fd.first).toFixed(2)}x, last tenth ${(ch.last / fd.last).toFixed(2)}x, total ${(ch.total / fd.total).toFixed(2)}x`);
   console.log(`whole-text (every ${SAMPLE}th token drawn, total scaled) : first tenth ${f(w.first)} ms/token, last tenth ${f(w.last)} ms/token (ratio ${(w.last / w.first).toFixed(2)}), total ${w.total.toFixed(0)} ms`);
   console.log(`total time, whole-text / block-wise: ${(w.total / b.total).toFixed(1)}x (with fade-in ${(w.total / fd.total).toFixed(1)}x)`);
 } finally {
