@@ -321,10 +321,13 @@ void register_asset_routes(Api &api) {
     std::stable_sort(hits.begin(), hits.end(), [](const auto &a, const auto &b) {
       return a.first != b.first ? a.first < b.first : a.second->symbol < b.second->symbol;
     });
+    auto now = ctx.market->now();
     for (size_t i = 0; i < hits.size() && static_cast<int>(i) < limit; ++i) {
       const auto &inst = *hits[i].second;
+      auto q = ctx.market->quote(inst, now);
       results.push_back({{"symbol", inst.symbol}, {"name", inst.name}, {"type", lower(inst.type)},
-                         {"exchange", inst.exchange}, {"currency", inst.currency}});
+                         {"exchange", inst.exchange}, {"currency", inst.currency}, {"price", q.price},
+                         {"changePercent", q.change_pct}});
     }
     c.reply({{"results", results}});
   });

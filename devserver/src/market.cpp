@@ -68,6 +68,11 @@ const Row kRows[] = {
   {"UBER","Uber Technologies, Inc.","Uber","STOCK","Industrials","NYSE","USD","US",70,2.4,18,"uber"},
   {"T","AT&T Inc.","AT&T","STOCK","Communication Services","NYSE","USD","US",18,1.2,35,"at&t"},
   {"VALE","Vale S.A.","Vale","STOCK","Materials","NYSE","USD","US",11,2.2,25,""},
+  {"LIN","Linde plc","Linde","STOCK","Materials","NASDAQ","USD","US",450,1.1,2,"linde"},
+  {"NEE","NextEra Energy, Inc.","NextEra Energy","STOCK","Utilities","NYSE","USD","US",72,1.4,10,"nextera"},
+  {"DUK","Duke Energy Corporation","Duke Energy","STOCK","Utilities","NYSE","USD","US",105,1.0,3,"duke energy"},
+  {"PLD","Prologis, Inc.","Prologis","STOCK","Real Estate","NYSE","USD","US",115,1.6,4,"prologis"},
+  {"AMT","American Tower Corporation","American Tower","STOCK","Real Estate","NYSE","USD","US",200,1.5,2,"american tower"},
   {"SPY","SPDR S&P 500 ETF Trust","S&P 500 ETF","STOCK","Broad Market ETF","NYSE Arca","USD","US",540,0.9,60,"s&p 500 etf",true},
   {"QQQ","Invesco QQQ Trust","Nasdaq-100 ETF","STOCK","Broad Market ETF","NASDAQ","USD","US",460,1.2,40,"invesco qqq",true},
   {"DIA","SPDR Dow Jones Industrial Average ETF Trust","Dow ETF","STOCK","Broad Market ETF","NYSE Arca","USD","US",390,0.8,3,"",true},
@@ -88,6 +93,13 @@ const Row kRows[] = {
   {"^IXIC","Nasdaq Composite","Nasdaq","STOCK","Index","INDEX","USD","US",17500,1.2,0,"nasdaq composite",false,true},
   {"^DJI","Dow Jones Industrial Average","Dow Jones","STOCK","Index","INDEX","USD","US",39000,0.8,0,"dow jones",false,true},
   {"^VIX","CBOE Volatility Index","VIX","STOCK","Index","INDEX","USD","US",15,5.0,0,"volatility index",false,true},
+  {"^VIX3M","CBOE 3-Month Volatility Index","VIX3M","STOCK","Index","INDEX","USD","US",17,3.5,0,"",false,true},
+  {"DX-Y.NYB","US Dollar Index","Dollar Index","STOCK","Index","INDEX","USD","US",104,0.4,0,"dollar index",false,true},
+  {"^IRX","13-Week Treasury Bill Yield","3M Yield","STOCK","Index","INDEX","USD","US",4.3,0.8,0,"",false,true},
+  {"US2Y","US 2-Year Treasury Yield","2Y Yield","STOCK","Index","INDEX","USD","US",4.0,1.6,0,"",false,true},
+  {"^FVX","US 5-Year Treasury Yield","5Y Yield","STOCK","Index","INDEX","USD","US",4.0,1.5,0,"",false,true},
+  {"^TNX","US 10-Year Treasury Yield","10Y Yield","STOCK","Index","INDEX","USD","US",4.2,1.3,0,"10-year yield|10 year yield",false,true},
+  {"^TYX","US 30-Year Treasury Yield","30Y Yield","STOCK","Index","INDEX","USD","US",4.45,1.1,0,"",false,true},
   {"^IBEX","IBEX 35","IBEX 35","STOCK","Index","INDEX","EUR","EU",11000,1.0,0,"ibex",false,true},
   {"^GDAXI","DAX","DAX","STOCK","Index","INDEX","EUR","EU",18500,1.0,0,"",false,true},
   {"^FCHI","CAC 40","CAC 40","STOCK","Index","INDEX","EUR","EU",7600,1.0,0,"",false,true},
@@ -152,6 +164,16 @@ const std::pair<const char *, const char *> kAliases[] = {
   {"MERVAL","^MERV"},{"BITCOIN","BTC-USD"},{"ETHEREUM","ETH-USD"},{"GOLD","GC=F"},{"SILVER","SI=F"},
   {"OIL","CL=F"},{"WTI","CL=F"},{"BRENT","BZ=F"},{"GAS","NG=F"},{"NATGAS","NG=F"},{"COPPER","HG=F"},
   {"GOOG","GOOGL"},{"BRK-B","BRK.B"},{"BRKB","BRK.B"},{"700.HK","0700.HK"},{"TSM","2330.TW"},
+  {"VIX3M","^VIX3M"},{"DXY","DX-Y.NYB"},{"TNX","^TNX"},{"IRX","^IRX"},{"FVX","^FVX"},{"TYX","^TYX"},{"GDAXI","^GDAXI"},
+  {"GC","GC=F"},{"SI","SI=F"},{"CL","CL=F"},{"NG","NG=F"},{"HG","HG=F"},{"BZ","BZ=F"},
+};
+
+// Instrument exchange (or index symbol) -> the calendar it trades by.
+const std::pair<const char *, const char *> kVenues[] = {
+  {"NASDAQ","NASDAQ"},{"NYSE","NYSE"},{"NYSE Arca","NYSE"},{"CBOE","NYSE"},{"BME","BME"},{"Euronext Paris","EPA"},
+  {"Euronext Amsterdam","AEX"},{"XETRA","XETRA"},{"LSE","LSE"},{"SIX","SIX"},{"TWSE","TWSE"},{"KRX","KRX"},
+  {"HKEX","HKEX"},{"ASX","ASX"},{"B3","B3"},{"BMV","BMV"},
+  {"^IBEX","BME"},{"^GDAXI","XETRA"},{"^FCHI","EPA"},{"^FTSE","LSE"},{"^BVSP","B3"},{"^MXX","BMV"},
 };
 // clang-format on
 
@@ -200,6 +222,11 @@ MarketModel::MarketModel(uint64_t seed) : seed_(seed) {
       if (bar > start) i.keywords.push_back(kw.substr(start, bar - start));
       start = bar + 1;
     }
+    if (i.type == "STOCK") {
+      std::string key = i.index && i.region != "US" ? i.symbol : i.index ? "NYSE" : i.exchange;
+      for (const auto &[from, code] : kVenues)
+        if (key == from) i.venue = calendar_.find(code);
+    }
     by_key_[upper(i.symbol)] = instruments_.size();
     instruments_.push_back(std::move(i));
   }
@@ -241,24 +268,18 @@ double MarketModel::gauss(const Instrument &inst, int64_t day, int salt) const {
   return std::sqrt(-2.0 * std::log(u1)) * std::cos(2 * kPi * u2);
 }
 
-void MarketModel::session(const Instrument &inst, int64_t, int64_t &open_s, int64_t &close_s) const {
-  auto ends = [&](const char *suffix) {
-    std::string_view s(inst.symbol), x(suffix);
-    return s.size() >= x.size() && s.substr(s.size() - x.size()) == x;
-  };
+void MarketModel::session(const Instrument &inst, int64_t day, int64_t &open_s, int64_t &close_s) const {
   open_s = 0;
   close_s = kDay;
   if (inst.type != "STOCK") return;
-  if (inst.region == "US" || ends(".MX") || inst.symbol == "^MXX") { open_s = 14 * 3600 + 1800; close_s = 21 * 3600; }
-  else if (inst.region == "EU") { open_s = 8 * 3600; close_s = 16 * 3600 + 1800; }
-  else if (ends(".HK")) { open_s = 1 * 3600 + 1800; close_s = 8 * 3600; }
-  else if (ends(".TW")) { open_s = 1 * 3600; close_s = 5 * 3600 + 1800; }
-  else if (ends(".KO") || ends(".AU")) { open_s = 0; close_s = 6 * 3600; }
-  else if (inst.region == "LATAM") { open_s = 13 * 3600; close_s = 20 * 3600; }
+  if (inst.venue) return calendar_.session(*inst.venue, day, open_s, close_s);
+  open_s = 13 * 3600;  // a market without a calendar of its own (Buenos Aires)
+  close_s = 20 * 3600;
 }
 
 bool MarketModel::trades_on(const Instrument &inst, int64_t day) const {
   if (inst.type == "CRYPTO") return true;
+  if (inst.venue) return calendar_.trades_on(*inst.venue, day);
   int wd = weekday(day);
   return wd != 0 && wd != 6;
 }
@@ -266,6 +287,31 @@ bool MarketModel::trades_on(const Instrument &inst, int64_t day) const {
 int64_t MarketModel::previous_trading_day(const Instrument &inst, int64_t day) const {
   do --day; while (!trades_on(inst, day));
   return day;
+}
+
+int64_t MarketModel::current_day(const Instrument &inst, int64_t now) const {
+  int64_t day = now / kDay, open_s, close_s;
+  if (trades_on(inst, day + 1)) {
+    session(inst, day + 1, open_s, close_s);
+    if (now >= (day + 1) * kDay + open_s) return day + 1;
+  }
+  session(inst, day, open_s, close_s);
+  if (!trades_on(inst, day) || now < day * kDay + open_s) day = previous_trading_day(inst, day);
+  return day;
+}
+
+double MarketModel::opening_price(const Instrument &inst, int64_t day) const { return round_price(open_of(inst, day)); }
+double MarketModel::closing_price(const Instrument &inst, int64_t day) const { return round_price(close_of(inst, day)); }
+
+bool MarketModel::open_at(const Instrument &inst, int64_t t) const {
+  int64_t day = current_day(inst, t), open_s, close_s;
+  session(inst, day, open_s, close_s);
+  return t >= day * kDay + open_s && t < day * kDay + close_s;
+}
+
+int64_t MarketModel::now() const {
+  int64_t t = frozen_;
+  return t ? t : static_cast<int64_t>(std::time(nullptr));
 }
 
 double MarketModel::close_of(const Instrument &inst, int64_t day) const {
@@ -327,15 +373,15 @@ Bar MarketModel::bar_of(const Instrument &inst, int64_t day, int64_t now) const 
   b.close = round_price(b.close);
   b.high = round_price(b.high);
   b.low = round_price(b.low);
-  b.volume = std::round(inst.base_volume * std::exp(0.3 * gauss(inst, day, 6)) * fmax);
+  // Now and then a day trades several times its usual volume.
+  double spike = gauss(inst, day, 7);
+  double surge = spike > 1.6 ? 2.0 + (spike - 1.6) * 3.0 : 1.0;
+  b.volume = std::round(inst.base_volume * surge * std::exp(0.3 * gauss(inst, day, 6)) * fmax);
   return b;
 }
 
 std::vector<Bar> MarketModel::daily_bars(const Instrument &inst, int count, int64_t now) const {
-  int64_t day = now / kDay;
-  int64_t open_s, close_s;
-  session(inst, day, open_s, close_s);
-  if (!trades_on(inst, day) || now < day * kDay + open_s) day = previous_trading_day(inst, day);
+  int64_t day = current_day(inst, now);
   std::vector<Bar> bars;
   bars.reserve(count);
   for (int i = 0; i < count; ++i) {
@@ -373,9 +419,7 @@ Quote MarketModel::quote(const Instrument &inst, int64_t now) const {
   int n = 0;
   for (size_t i = bars.size() > 31 ? bars.size() - 31 : 0; i + 1 < bars.size(); ++i, ++n) vol += bars[i].volume;
   q.avg_volume = n ? std::round(vol / n) : 0;
-  int64_t day = now / kDay, open_s, close_s;
-  session(inst, day, open_s, close_s);
-  q.market_open = trades_on(inst, day) && now >= day * kDay + open_s && now < day * kDay + close_s;
+  q.market_open = open_at(inst, now);
   q.time = now;
   return q;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Instrument universe and a deterministic price model every market route draws from.
 // Prices depend only on (seed, symbol, wall-clock time): consistent across routes and restarts.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -8,6 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "calendar.hpp"
 
 namespace veko::dev {
 
@@ -26,6 +29,7 @@ struct Instrument {
   double daily_vol = 0;  // fraction, e.g. 0.016
   double base_volume = 0;
   std::vector<std::string> keywords;  // lower-case names recognised in questions
+  const Exchange *venue = nullptr;    // the exchange whose hours and holidays it trades by (stocks)
 };
 
 struct Bar {
@@ -60,9 +64,24 @@ public:
 
   nlohmann::json market_config() const;
 
+  const MarketCalendar &calendar() const { return calendar_; }
+  uint64_t seed() const { return seed_; }
+  // The model's clock: wall-clock seconds, or the moment tests froze it at (0 thaws).
+  int64_t now() const;
+  void freeze(int64_t t) { frozen_ = t; }
+  // Whether the instrument's session runs at a moment (weekends and holidays closed).
+  bool open_at(const Instrument &inst, int64_t t) const;
+  // The trading day whose session began last at a moment, and the opening and closing prices of a day.
+  int64_t trading_day(const Instrument &inst, int64_t t) const { return current_day(inst, t); }
+  int64_t day_before(const Instrument &inst, int64_t day) const { return previous_trading_day(inst, day); }
+  double opening_price(const Instrument &inst, int64_t day) const;
+  double closing_price(const Instrument &inst, int64_t day) const;
+
 private:
   bool trades_on(const Instrument &inst, int64_t day) const;
   int64_t previous_trading_day(const Instrument &inst, int64_t day) const;
+  // The trading day whose session began last at `now` (east of UTC a session opens before its UTC day).
+  int64_t current_day(const Instrument &inst, int64_t now) const;
   void session(const Instrument &inst, int64_t day, int64_t &open_s, int64_t &close_s) const;
   double close_of(const Instrument &inst, int64_t day) const;
   double open_of(const Instrument &inst, int64_t day) const;
@@ -75,6 +94,8 @@ private:
   double gauss(const Instrument &inst, int64_t day, int salt) const;
 
   uint64_t seed_;
+  std::atomic<int64_t> frozen_{0};
+  MarketCalendar calendar_;
   mutable std::mutex cache_mutex_;
   mutable std::unordered_map<uint64_t, double> close_cache_;  // (instrument, day) -> close
   std::vector<Instrument> instruments_;

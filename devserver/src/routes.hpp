@@ -13,6 +13,7 @@ void register_attachment_routes(Api &api);
 void register_memory_routes(Api &api);
 void register_asset_routes(Api &api);
 void register_watchlist_routes(Api &api);  // watchlists, folders, movers, daily price history
+void register_dashboard_routes(Api &api);  // market overview, prices, snapshots, exchange calendar
 void register_activity_routes(Api &api);  // the analyst's activity log
 void register_dev_routes(Api &api);  // loopback-only admin routes (faults, app config)
 

@@ -107,6 +107,7 @@ DevServer::DevServer(Options options) : ctx_(std::make_unique<Context>()) {
   register_memory_routes(api);
   register_asset_routes(api);
   register_watchlist_routes(api);
+  register_dashboard_routes(api);
   register_activity_routes(api);
   register_dev_routes(api);
 }

@@ -70,7 +70,7 @@ json item_json(Context &ctx, const Row &r, int64_t now) {
 }
 
 json watchlist_json(Context &ctx, const std::string &id, const std::string &name, bool is_default) {
-  auto now = now_seconds();
+  auto now = ctx.market->now();
   json items = json::array();
   for (const auto &r : ctx.db->query(
            "SELECT id, symbol, asset_type, added_at FROM watchlist_items WHERE watchlist_id = ? ORDER BY rowid", {id}))
@@ -168,7 +168,7 @@ bool on_exchange(const Instrument &inst, const std::string &code) {
 
 json movers(Context &ctx, const std::string &kind, const std::string &exchange, int top) {
   const std::string type = kind == "stocks" ? "STOCK" : kind == "crypto" ? "CRYPTO" : "FOREX";
-  auto now = now_seconds();
+  auto now = ctx.market->now();
   struct Mover {
     const Instrument *inst;
     Quote q;
@@ -219,7 +219,7 @@ int64_t range_start(const std::string &range, int64_t now) {
 json bars_between(Context &ctx, const std::string &symbol, int64_t from, int64_t to) {
   const auto *inst = ctx.market->find(symbol);
   if (!inst) throw HttpError(404, "Unknown symbol " + symbol);
-  auto now = now_seconds();
+  auto now = ctx.market->now();
   to = std::min(to, now);
   int days = static_cast<int>(std::clamp<int64_t>((now - from) / kDay + 2, 2, 5 * 366 + 2));
   json out = json::array();
@@ -325,7 +325,7 @@ void register_watchlist_routes(Api &api) {
                    {id, list.text(0), inst->symbol, inst->type, at});
       return std::make_pair(Row({id, inst->symbol, inst->type, at}), true);
     });
-    c.reply(item_json(ctx, row.first, now_seconds()), row.second ? 201 : 200);
+    c.reply(item_json(ctx, row.first, ctx.market->now()), row.second ? 201 : 200);
   });
 
   api.del(R"(/watchlists/([^/]+)/items/([^/]+))", Access::User, [&ctx](Call &c) {
@@ -342,18 +342,18 @@ void register_watchlist_routes(Api &api) {
 
   // Daily price history (every timeframe answers daily bars).
   api.get("/stocks/bars", Access::Public, [&ctx](Call &c) {
-    auto now = now_seconds();
+    auto now = ctx.market->now();
     c.reply(bars_between(ctx, required_query(c, "symbol"), range_start(c.query("range", "1Y"), now), now));
   });
   api.get("/crypto/bars", Access::Public, [&ctx](Call &c) {
-    auto now = now_seconds();
+    auto now = ctx.market->now();
     auto from = day_of(c.query("start")).value_or(now - 366 * kDay);
     auto to = day_of(c.query("end")).value_or(now) + kDay - 1;
     c.reply(bars_between(ctx, required_query(c, "symbol"), from, to));
   });
   for (auto [path, key] : {std::pair{"/forex/timeseries", "pair"}, std::pair{"/commodities/timeseries", "symbol"}}) {
     api.get(path, Access::Public, [&ctx, key = std::string(key)](Call &c) {
-      auto now = now_seconds();
+      auto now = ctx.market->now();
       auto from = day_of(c.query("start_date")).value_or(now - 366 * kDay);
       auto to = day_of(c.query("end_date")).value_or(now) + kDay - 1;
       c.reply({{"data", bars_between(ctx, required_query(c, key), from, to)}});
