@@ -2,11 +2,9 @@
 // application events that reach the features without a direct dependency.
 import { sendAppEvent } from '../../core/events/appEvents';
 import { LayoutStore } from '../../workspace/layoutStore';
-import { WorkspaceStore } from '../../workspace/workspaces/workspaceStore';
+import { desk } from '../../workspace/workspaces/instance';
 import { chatStore } from '../instance';
 import type { PaletteContext } from './types';
-
-type TemplateApplier = (id: string, options: { createWorkspace: boolean; seedWatchlistIfEmpty: boolean }) => unknown;
 
 const layout = () => LayoutStore.getState();
 
@@ -64,10 +62,9 @@ export function createPaletteContext(): PaletteContext {
       if (docking?.has(id)) docking.activate(id);
     },
     applyTemplate(id) {
-      // The workspace store applies templates once it offers to; until then the picker opens.
-      const apply = (WorkspaceStore.getState() as { applyDashboardTemplate?: TemplateApplier }).applyDashboardTemplate;
-      if (typeof apply === 'function') apply(id, { createWorkspace: false, seedWatchlistIfEmpty: true });
-      else sendAppEvent('veko:open-template-picker');
+      openDashboard();
+      // An id the catalogue lacks lets the user pick one.
+      if (!desk.applyDashboardTemplate(id, { createWorkspace: false, seedWatchlistIfEmpty: true })) sendAppEvent('veko:open-template-picker');
     },
   };
 }

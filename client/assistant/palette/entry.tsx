@@ -50,7 +50,6 @@ export function PaletteOpener() {
       className="vp-opener"
       data-onboarding="cmdk-hint"
       data-testid="palette-opener"
-      aria-label={t('palette.open')}
       title={t('palette.open')}
       onPointerEnter={preload}
       onFocus={preload}
