@@ -12,7 +12,6 @@ const en = {
     recent: 'Recent',
     suggestions: 'Suggestions',
     noMatches: 'No matches.',
-    searching: 'Searching instruments…',
     footer: { autocomplete: ' autocomplete', navigate: ' navigate', execute: ' execute', close: ' close' },
     pressEnter: 'Press Enter to run',
     quick: {
@@ -62,7 +61,6 @@ const es: BilingualTexts<typeof en>['es'] = {
     recent: 'Recientes',
     suggestions: 'Sugerencias',
     noMatches: 'Sin resultados.',
-    searching: 'Buscando instrumentos…',
     footer: { autocomplete: ' autocompletar', navigate: ' navegar', execute: ' ejecutar', close: ' cerrar' },
     pressEnter: 'Pulsa Intro para ejecutar',
     quick: {
