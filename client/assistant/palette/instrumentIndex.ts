@@ -22,6 +22,8 @@ export interface InstrumentMatch {
 
 /** Highest score an instrument can reach: below the command language's exact hits (1000). */
 export const INSTRUMENT_MAX = 900;
+/** Highest score of a match on the name alone. */
+const NAME_MAX = 750;
 
 /** One bit per letter, one for digits, one for anything else but spaces. */
 export function charMask(text: string): number {
@@ -43,7 +45,7 @@ export function charMask(text: string): number {
 export function instrumentScore(q: string, sym: string, name: string, hay = `${sym} ${name}`): number {
   if (sym === q) return INSTRUMENT_MAX;
   if (sym.startsWith(q)) return 800 - (sym.length - q.length);
-  if (name.startsWith(q)) return 750 - Math.min(name.length - q.length, 100);
+  if (name.startsWith(q)) return NAME_MAX - Math.min(name.length - q.length, 100);
   let p = name.indexOf(` ${q}`);
   if (p >= 0) return 700 - Math.min(p, 100);
   p = sym.indexOf(q);
@@ -76,6 +78,8 @@ export class InstrumentIndex {
   private version = 0;
   /** Matches of the current text's prefixes (backspace and retyping start from them). */
   private prefixes = new Map<string, Entry[]>();
+  /** Entries by the first character of their symbol: a one-character text ranks from these. */
+  private byFirst = new Map<string, Entry[]>();
   private listeners = new Set<() => void>();
 
   get size(): number {
@@ -106,8 +110,13 @@ export class InstrumentIndex {
       if (at === undefined) {
         this.bySymbol.set(symbol, this.entries.length);
         this.entries.push(entry);
+        const bucket = this.byFirst.get(sym[0]);
+        if (bucket) bucket.push(entry);
+        else this.byFirst.set(sym[0], [entry]);
         changed = true;
       } else if (this.entries[at].ref.name === this.entries[at].ref.symbol && ref.name && ref.name !== ref.symbol) {
+        const bucket = this.byFirst.get(sym[0])!;
+        bucket[bucket.indexOf(this.entries[at])] = entry;
         this.entries[at] = entry;
         changed = true;
       }
@@ -127,6 +136,17 @@ export class InstrumentIndex {
   search(text: string, limit: number): InstrumentMatch[] {
     const q = normaliseQuery(text);
     if (!q) return [];
+    // One character: a symbol beginning with it scores above every name match (at most 750), so
+    // when enough of them do, the best are all among them. Their matches are not kept: the next
+    // keystroke scans everything through the mask.
+    const bucket = q.length === 1 && !this.prefixes.has(q) ? this.byFirst.get(q) : undefined;
+    if (bucket && bucket.length >= limit) {
+      const { top } = this.rank(q, bucket, limit);
+      if (top[limit - 1].score > NAME_MAX) {
+        this.prefixes.clear();
+        return top;
+      }
+    }
     let pool = this.entries;
     for (let k = q.length; k > 0; k--) {
       const known = this.prefixes.get(q.slice(0, k));
@@ -135,6 +155,13 @@ export class InstrumentIndex {
         break;
       }
     }
+    const { top, matches } = this.rank(q, pool, limit);
+    for (const key of this.prefixes.keys()) if (!q.startsWith(key)) this.prefixes.delete(key);
+    this.prefixes.set(q, matches);
+    return top;
+  }
+
+  private rank(q: string, pool: Entry[], limit: number): { top: InstrumentMatch[]; matches: Entry[] } {
     const qmask = charMask(q);
     const matches: Entry[] = [];
     const top: InstrumentMatch[] = [];
@@ -153,9 +180,7 @@ export class InstrumentIndex {
       }
       top[j] = { ref: e.ref, score };
     }
-    for (const key of this.prefixes.keys()) if (!q.startsWith(key)) this.prefixes.delete(key);
-    this.prefixes.set(q, matches);
-    return top;
+    return { top, matches };
   }
 }
 

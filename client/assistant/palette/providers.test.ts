@@ -63,6 +63,18 @@ describe('instrument ranking', () => {
       fresh.add(many);
       expect(typed.search(text, 15)).toEqual(fresh.search(text, 15));
     }
+    // Against scoring every instrument and sorting them all.
+    const reference = (text: string) =>
+      many
+        .map((r) => ({ ref: { ...r }, score: instrumentScore(text, r.symbol.toLowerCase(), r.name.toLowerCase()) }))
+        .filter((m) => m.score > 0)
+        .sort((a, b) => b.score - a.score || a.ref.symbol.length - b.ref.symbol.length || (a.ref.symbol < b.ref.symbol ? -1 : 1))
+        .slice(0, 15);
+    for (const text of ['s', 'a', 'b', 's1', 'alpha', 'g', 'x']) {
+      const fresh = new InstrumentIndex();
+      fresh.add(many);
+      expect(fresh.search(text, 15)).toEqual(reference(text));
+    }
     // New instruments arriving between keystrokes are not missed.
     typed.search('zz', 15);
     typed.add([ref('ZZZ', 'Zzz Corp')]);
