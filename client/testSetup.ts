@@ -4,7 +4,9 @@ import { registerTexts } from './core/i18n';
 import { accountTexts } from './account/texts';
 import { assistantTexts } from './assistant/texts';
 import { paletteTexts } from './assistant/palette/texts';
+import { activityTexts } from './assistant/activity/texts';
 
 registerTexts('account', accountTexts);
 registerTexts('assistant', assistantTexts);
 registerTexts('palette', paletteTexts);
+registerTexts('activity', activityTexts);

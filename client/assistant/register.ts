@@ -15,6 +15,7 @@ import { ChatPanel } from './ui/ChatPanel';
 import { ShortcutHint, ShortcutSheet } from './ui/ShortcutSheet';
 import './ui/assistant.css';
 import { assistantTexts } from './texts';
+import './activity/register';
 
 registerTexts('assistant', assistantTexts);
 
