@@ -104,6 +104,8 @@ function List({ items }: { items: ActivityItem[] }) {
     const { loading, hasMore, loadMore } = ActivityStore.getState();
     if (!loading && hasMore && el.scrollHeight - el.scrollTop - el.clientHeight <= LOAD_MORE_PX) void loadMore();
   };
+  // A first page shorter than the column is already within reach of its bottom.
+  useEffect(onScroll, [items.length]);
   // Arrow keys walk the entries, also those not drawn yet.
   const onKeyDown = (e: KeyboardEvent) => {
     if (e.key !== 'ArrowDown' && e.key !== 'ArrowUp' && e.key !== 'Home' && e.key !== 'End') return;
