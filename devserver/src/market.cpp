@@ -397,28 +397,48 @@ double MarketModel::price_at(const Instrument &inst, int64_t t) const {
   return bars.back().close;
 }
 
+MarketModel::YearStats MarketModel::year_stats(const Instrument &inst, int64_t day) const {
+  uint64_t key = (static_cast<uint64_t>(&inst - instruments_.data()) << 40) ^ static_cast<uint64_t>(day);
+  {
+    std::lock_guard lock(cache_mutex_);
+    auto it = stats_cache_.find(key);
+    if (it != stats_cache_.end()) return it->second;
+  }
+  YearStats s{0, 0, 0, 0};
+  double volume = 0;
+  int64_t d = day;
+  for (int i = 0; i < 251; ++i) {
+    d = previous_trading_day(inst, d);
+    Bar b = bar_of(inst, d, INT64_MAX);  // a finished session
+    if (i == 0) s = {b.close, b.high, b.low, 0};
+    s.high = std::max(s.high, b.high);
+    s.low = std::min(s.low, b.low);
+    if (i < 30) volume += b.volume;
+  }
+  s.avg_volume = std::round(volume / 30);
+  std::lock_guard lock(cache_mutex_);
+  if (stats_cache_.size() > 100000) stats_cache_.clear();
+  stats_cache_[key] = s;
+  return s;
+}
+
 Quote MarketModel::quote(const Instrument &inst, int64_t now) const {
-  auto bars = daily_bars(inst, 252, now);
-  const Bar &today = bars.back();
+  int64_t day = current_day(inst, now);
+  const Bar today = bar_of(inst, day, now);
+  const YearStats year = year_stats(inst, day);
   Quote q;
   q.symbol = inst.symbol;
   q.price = today.close;
-  q.prev_close = bars.size() > 1 ? bars[bars.size() - 2].close : today.open;
+  q.prev_close = year.prev_close;
   q.open = today.open;
   q.high = today.high;
   q.low = today.low;
   q.volume = today.volume;
   q.change = round_price(q.price - q.prev_close);
   q.change_pct = q.prev_close ? std::round((q.price - q.prev_close) / q.prev_close * 10000) / 100 : 0;
-  q.week52_high = q.week52_low = today.close;
-  for (const auto &b : bars) {
-    q.week52_high = std::max(q.week52_high, b.high);
-    q.week52_low = std::min(q.week52_low, b.low);
-  }
-  double vol = 0;
-  int n = 0;
-  for (size_t i = bars.size() > 31 ? bars.size() - 31 : 0; i + 1 < bars.size(); ++i, ++n) vol += bars[i].volume;
-  q.avg_volume = n ? std::round(vol / n) : 0;
+  q.week52_high = std::max({year.high, today.high, today.close});
+  q.week52_low = std::min({year.low, today.low, today.close});
+  q.avg_volume = year.avg_volume;
   q.market_open = open_at(inst, now);
   q.time = now;
   return q;

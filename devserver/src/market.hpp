@@ -98,6 +98,12 @@ private:
   MarketCalendar calendar_;
   mutable std::mutex cache_mutex_;
   mutable std::unordered_map<uint64_t, double> close_cache_;  // (instrument, day) -> close
+  struct YearStats {
+    double prev_close, high, low, avg_volume;
+  };
+  // The 251 completed sessions before a trading day: they never change, so a quote only adds today's bar.
+  YearStats year_stats(const Instrument &inst, int64_t day) const;
+  mutable std::unordered_map<uint64_t, YearStats> stats_cache_;  // (instrument, day) -> stats
   std::vector<Instrument> instruments_;
   std::unordered_map<std::string, size_t> by_key_;
 };

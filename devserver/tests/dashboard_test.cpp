@@ -212,6 +212,29 @@ TEST(Dashboard, PricesFollowTheExchangeCalendar) {
   EXPECT_EQ(m.daily_bars(bhp, 1, sunday_night).back().date, "2026-12-14");
 }
 
+// A quote adds today's bar to the year before it; both must agree with the bars the charts draw.
+TEST(Dashboard, QuoteAgreesWithItsBars) {
+  MarketModel m(7);
+  for (int64_t t : {at(2026, 12, 16, 16), at(2026, 12, 13, 23, 30), at(2026, 11, 27, 20), at(2027, 1, 2, 12)}) {
+    for (const char *sym : {"AAPL", "BHP.AU", "SAP.XETRA", "BTC-USD", "^TNX"}) {
+      const auto &inst = *m.find(sym);
+      auto q = m.quote(inst, t);
+      auto bars = m.daily_bars(inst, 252, t);
+      double high = bars.back().close, low = bars.back().close, volume = 0;
+      for (const auto &b : bars) {
+        high = std::max(high, b.high);
+        low = std::min(low, b.low);
+      }
+      for (size_t i = bars.size() - 31; i + 1 < bars.size(); ++i) volume += bars[i].volume;
+      EXPECT_DOUBLE_EQ(q.price, bars.back().close) << sym << " " << t;
+      EXPECT_DOUBLE_EQ(q.prev_close, bars[bars.size() - 2].close) << sym << " " << t;
+      EXPECT_DOUBLE_EQ(q.week52_high, high) << sym << " " << t;
+      EXPECT_DOUBLE_EQ(q.week52_low, low) << sym << " " << t;
+      EXPECT_DOUBLE_EQ(q.avg_volume, std::round(volume / 30)) << sym << " " << t;
+    }
+  }
+}
+
 TEST(Dashboard, MarketStatusPhases) {
   TestServer s;
   const std::pair<int64_t, const char *> cases[] = {
