@@ -86,6 +86,27 @@ function keyed(items: TickerItem[]): Array<[string, TickerItem]> {
   });
 }
 
+function sameItem(a: TickerItem, b: TickerItem): boolean {
+  return (
+    a.symbol === b.symbol &&
+    a.realSymbol === b.realSymbol &&
+    a.name === b.name &&
+    a.type === b.type &&
+    a.priceKind === b.priceKind &&
+    a.price === b.price &&
+    a.change === b.change &&
+    a.up === b.up
+  );
+}
+
+/** Keeps the previous object of every unchanged item, so a tick redraws only the items that moved. */
+export function reuseItems(prev: ReadonlyMap<string, TickerItem>, next: Array<[string, TickerItem]>): Array<[string, TickerItem]> {
+  return next.map(([key, item]) => {
+    const old = prev.get(key);
+    return [key, old && sameItem(old, item) ? old : item];
+  });
+}
+
 function Sequence({ items, copy, measure }: { items: Array<[string, TickerItem]>; copy: boolean; measure?: (w: number) => void }) {
   const ref = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
@@ -120,7 +141,11 @@ export function TickerTape() {
       tickerStocks: s.data?.tickerStocks,
     })),
   );
-  const items = useMemo(() => keyed(buildTickerItems(fields)), [fields]);
+  const previous = useRef<ReadonlyMap<string, TickerItem>>(new Map());
+  const items = useMemo(() => reuseItems(previous.current, keyed(buildTickerItems(fields))), [fields]);
+  useEffect(() => {
+    previous.current = new Map(items);
+  }, [items]);
   const reduced = useSyncExternalStore(subscribeMotion, prefersReducedMotion, () => false);
   const [width, setWidth] = useState(0);
   const cycle = width > 0 ? width / TAPE_PX_PER_SECOND : UNMEASURED_CYCLE_S;

@@ -21,7 +21,7 @@ vi.mock('../../../core/api', async (original) => ({
 }));
 
 const { MarketStatusBar } = await import('./MarketStatusBar');
-const { TickerTape } = await import('./TickerTape');
+const { TickerTape, reuseItems } = await import('./TickerTape');
 const { reloadVisibleRegions } = await import('./regions');
 
 const region = (code: string, open: number, close: number, timezone: string) => ({
@@ -154,5 +154,21 @@ describe('ticker tape', () => {
     act(() => DashboardStore.setState({ data: { ...OVERVIEW, tickerStocks: { AAPL: { latestTrade: { p: 190 } } } } }));
     expect(host.querySelector('.vm-tape-track')).toBe(track);
     expect(host.querySelector('.vm-tape-seq')!.lastElementChild!.textContent).toBe('AAPL$190.00■ 0.00%');
+  });
+
+  it('keeps the objects of items that did not move, so a tick redraws only the moved ones', () => {
+    const spy = { symbol: 'SPY', realSymbol: 'SPY', name: 'SPY', type: 'STOCK' as const, priceKind: 'currency' as const, price: 505, change: 1, up: true };
+    const btc = { ...spy, symbol: 'BTC', realSymbol: 'BTC/USD', type: 'CRYPTO' as const, priceKind: 'crypto' as const, price: 97000 };
+    const prev = new Map([
+      ['SPY#0', spy],
+      ['BTC#0', btc],
+    ]);
+    const next = reuseItems(prev, [
+      ['SPY#0', { ...spy }],
+      ['BTC#0', { ...btc, price: 97100 }],
+    ]);
+    expect(next[0][1]).toBe(spy);
+    expect(next[1][1]).not.toBe(btc);
+    expect(next[1][1].price).toBe(97100);
   });
 });
