@@ -55,6 +55,18 @@ const box = async (page, id) => {
   return b && { x: Math.round(b.x), y: Math.round(b.y), width: Math.round(b.width), height: Math.round(b.height) };
 };
 
+/** The box once the grid's placement animation has finished: two reads 150 ms apart agree. */
+async function settledBox(page, id) {
+  let last = await box(page, id);
+  for (let i = 0; i < 40; i++) {
+    await page.waitForTimeout(150);
+    const now = await box(page, id);
+    if (JSON.stringify(now) === JSON.stringify(last)) return now;
+    last = now;
+  }
+  return last;
+}
+
 /** The widget drawn highest (then leftmost) on the grid. */
 async function topWidget(page) {
   return page.locator('.vk-dash [data-widget-id]').evaluateAll((els) => {
@@ -166,7 +178,7 @@ await runChecks(cleanups, async (check) => {
       const el = document.querySelector('.vk-dash [data-widget-id="crypto"]');
       return el && Math.round(el.getBoundingClientRect().y) > y0 + 100;
     }, before.y);
-    dragged = await box(page, 'crypto');
+    dragged = await settledBox(page, 'crypto');
 
     for (const [lang, title] of [
       ['es', '¿Quitar el widget?'],
@@ -188,7 +200,7 @@ await runChecks(cleanups, async (check) => {
     await signIn(page, email);
     await cell(page, 'crypto').waitFor({ timeout: 30000 });
     assert.equal(await cell(page, 'prediction-markets').count(), 0, 'the removed widget stays removed');
-    assert.deepEqual(await box(page, 'crypto'), dragged, 'the dragged widget is where it was left');
+    assert.deepEqual(await settledBox(page, 'crypto'), dragged, 'the dragged widget is where it was left');
   });
 
   let assetTab;

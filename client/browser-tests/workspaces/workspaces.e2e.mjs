@@ -205,7 +205,11 @@ await runChecks(cleanups, async (check) => {
     assert.equal(await page.locator('.vw-chip-name').innerText(), 'Macro desk');
     const list = await stored(page, 'veko:workspaces-v2');
     assert.deepEqual(list.map((w) => w.name), ['Macro desk', 'Deep research']);
-    assert.deepEqual(list[0].snapshot.dashboardLayout.lg.map((i) => i.i).slice(0, 2), ['macro-dashboard', 'global-markets']);
+    // The open dashboard may re-save the set with the other widgets appended and in its own
+    // order, so judge the template's placements, not the list order.
+    const lg = Object.fromEntries(list[0].snapshot.dashboardLayout.lg.map((i) => [i.i, [i.x, i.y, i.w, i.h]]));
+    assert.deepEqual(lg['macro-dashboard'], [0, 0, 12, 6]);
+    assert.deepEqual(lg['global-markets'], [0, 6, 12, 5]);
   });
 
   await check('after a reload and a new sign-in, no desk screen, and the workspaces are as left', async () => {
