@@ -6,6 +6,7 @@ import { setLanguageOverride } from '../../../core/i18n';
 import { LayoutStore } from '../../layoutStore';
 import { DashboardStore } from '../data/dashboardStore';
 import type { MarketOverview } from '../data/types';
+import type { TickerItem } from './tickerItems';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -157,9 +158,9 @@ describe('ticker tape', () => {
   });
 
   it('keeps the objects of items that did not move, so a tick redraws only the moved ones', () => {
-    const spy = { symbol: 'SPY', realSymbol: 'SPY', name: 'SPY', type: 'STOCK' as const, priceKind: 'currency' as const, price: 505, change: 1, up: true };
-    const btc = { ...spy, symbol: 'BTC', realSymbol: 'BTC/USD', type: 'CRYPTO' as const, priceKind: 'crypto' as const, price: 97000 };
-    const prev = new Map([
+    const spy: TickerItem = { symbol: 'SPY', realSymbol: 'SPY', name: 'SPY', type: 'STOCK', priceKind: 'currency', price: 505, change: 1, up: true };
+    const btc: TickerItem = { ...spy, symbol: 'BTC', realSymbol: 'BTC/USD', type: 'CRYPTO', priceKind: 'crypto', price: 97000 };
+    const prev = new Map<string, TickerItem>([
       ['SPY#0', spy],
       ['BTC#0', btc],
     ]);
