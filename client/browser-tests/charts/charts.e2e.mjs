@@ -185,6 +185,14 @@ await runChecks(cleanups, async (check) => {
         // The button now unpins the same chart instead of pinning it again.
         await chart.locator('button[title="Unpin from dashboard"]').waitFor({ timeout: 5000 });
 
+        // The dashboard shows the pin as a widget drawing the chart.
+        await page.locator('[data-tab-id="dashboard"]').click();
+        const widget = page.locator(`.vk-dash [data-widget-id="pin:${pins[0].id}"]`);
+        await widget.waitFor({ timeout: 20000 });
+        await widget.scrollIntoViewIfNeeded();
+        assert.match(await widget.innerText(), /NVDA chart/i);
+        await widget.locator('canvas').first().waitFor({ timeout: 20000 });
+
         // A reload in a plain browser signs out (tokens stay in memory there); the pin stays.
         await page.reload();
         await page.waitForSelector('.vk-app[data-screen]', { timeout: 40000 });
