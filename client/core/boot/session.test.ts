@@ -93,6 +93,28 @@ describe('session wiring', () => {
     expect(ackFirstRun).toHaveBeenCalledTimes(1);
   });
 
+  it('keeps the desk screen due for the user who got a "yes" when asked again in the run, not for another user', async () => {
+    const { store, full } = fakeAuth();
+    const fetchFirstRun = vi.fn(async () => true);
+    wireSession({ auth: full, fetchFirstRun, ackFirstRun: async () => undefined, beforeRestore: async () => undefined });
+    const ann = { id: 'u-ann', email: 'ann@example.com', role: 'user' };
+    store.setState({ isInitialized: true, isAuthenticated: true, user: ann });
+    await flush();
+    expect(label()).toBe('template-pick');
+
+    // The session drops and comes back before the screen was used; the service now says "no".
+    fetchFirstRun.mockResolvedValue(false);
+    store.setState({ isAuthenticated: false });
+    store.setState({ isAuthenticated: true });
+    await flush();
+    expect(label()).toBe('template-pick');
+
+    store.setState({ isAuthenticated: false });
+    store.setState({ isAuthenticated: true, user: { id: 'u-bob', email: 'bob@example.com', role: 'user' } });
+    await flush();
+    expect(label()).toBe('main-shell');
+  });
+
   it('a guest who registers stays in the main shell until the answer, and a sign-out keeps the chosen mode', async () => {
     const { store, full } = fakeAuth();
     let answer!: (yes: boolean) => void;

@@ -33,13 +33,21 @@ export interface SessionWiringDeps {
 export function wireSession(deps: SessionWiringDeps): () => void {
   const boot = BootStore;
   let askSeq = 0;
+  // A "yes" makes the desk screen due for the rest of the run: asking again for the same user
+  // (the answer is "no" once acknowledged) must not skip a screen the user has not seen through.
+  let deskDueFor: string | null = null;
 
   const askFirstRun = async (): Promise<void> => {
     const seq = ++askSeq;
     try {
-      const yes = await deps.fetchFirstRun();
+      const answer = await deps.fetchFirstRun();
       if (seq !== askSeq || !deps.auth.getState().isAuthenticated) return;
-      if (yes) void deps.ackFirstRun?.().catch(() => undefined);
+      const userId = deps.auth.getState().user?.id ?? null;
+      if (answer) {
+        void deps.ackFirstRun?.().catch(() => undefined);
+        deskDueFor = userId;
+      }
+      const yes = answer || (userId !== null && userId === deskDueFor);
       boot.getState().setFirstRun(yes ? 'yes' : 'no');
     } catch (e) {
       // Still pending: the connecting screen offers a retry.
