@@ -65,8 +65,8 @@ describe('default layout set from the registry', () => {
     expect(at(defaults.md, 'tv-widgets')).toMatchObject({ minW: 4, minH: 8 });
     let y = 0;
     for (const it of defaults.sm) {
-      const spec = WIDGET_REGISTRY.find((s) => s.id === it.i)!;
-      expect(it).toEqual({ i: spec.id, x: 0, y, w: 6, h: Math.max(spec.layout.h, spec.layout.minH), minH: spec.layout.minH });
+      const entry = WIDGET_REGISTRY.find((s) => s.id === it.i)!;
+      expect(it).toEqual({ i: entry.id, x: 0, y, w: 6, h: Math.max(entry.layout.h, entry.layout.minH), minH: entry.layout.minH });
       y += it.h;
     }
   });
