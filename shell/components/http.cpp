@@ -487,11 +487,13 @@ void HttpComponent::send(std::uint32_t rid, Responder respond) {
     run(t);
     // Until the transfer ends, fetch_cancel on the request handle still stops it.
     resources_.close(rid);
+    // Marked under threads_mu_: a reaper that sees thread_done joins this thread while holding
+    // that lock, so nothing may wait for it after the flag is set.
+    std::lock_guard l(threads_mu_);
     {
       std::lock_guard tl(t->mu);
       t->thread_done = true;
     }
-    std::lock_guard l(threads_mu_);
     threads_cv_.notify_all();
   }));
 }
