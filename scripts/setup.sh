@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick dbus-x11 gnome-keyring
   chromium nodejs npm hyperfine
+  lintian desktop-file-utils fakeroot file
 )
 
 missing=()
