@@ -1,0 +1,140 @@
+// The chart at the top of an asset panel: the charting service's widget in a sandboxed frame
+// where the service can draw the instrument, the program's own candlesticks otherwise or when
+// the widget does not come up, and a button to the service's page for the instrument.
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { registerTexts } from '../../core/i18n';
+import { useTranslate } from '../../core/i18n/useLanguage';
+import { openExternal } from '../../core/shell/opener';
+import type { Bar, TabAsset } from '../asset/types';
+import type { CandleChart } from './candles';
+import { chartSymbol, embedUrl, ownChartOnly, symbolPageUrl } from './symbols';
+import { assetChartTexts } from './texts';
+import './chart.css';
+
+registerTexts('assetChart', assetChartTexts);
+
+/** How long the widget has to say it is up before the own chart takes its place. */
+export const EMBED_TIMEOUT_MS = 12_000;
+
+/**
+ * Scripts and pop-ups only: without same-origin the frame's document has an opaque origin, so
+ * nothing it runs can reach this document, its storage or the shell's bridge.
+ */
+export const EMBED_SANDBOX = 'allow-scripts allow-popups';
+
+export interface AssetChartProps {
+  asset: TabAsset;
+  bars: readonly Bar[];
+  /** Listing exchange code from the company record, when known. */
+  exchange?: string;
+}
+
+export function AssetChart({ asset, bars, exchange }: AssetChartProps) {
+  const t = useTranslate();
+  const { symbol, type } = asset;
+  const sym = useMemo(() => chartSymbol(symbol, type, exchange), [symbol, type, exchange]);
+  const identity = `${type}|${symbol}|${exchange ?? ''}`;
+  const [failed, setFailed] = useState<string | null>(null);
+  const embed = sym !== null && !ownChartOnly(symbol, type) && failed !== identity;
+
+  return (
+    <div className="vac-chart" role="region" aria-label={t('assetChart.region')}>
+      {embed ? (
+        <EmbedFrame key={identity} url={embedUrl(sym)} title={t('assetChart.frameTitle', { symbol })} onFail={() => setFailed(identity)} />
+      ) : (
+        <OwnChart key={identity} bars={bars} serviceFailed={failed === identity} />
+      )}
+      {sym !== null && (
+        <button
+          type="button"
+          className="vac-open"
+          title={t('assetChart.openTooltip')}
+          onClick={() => void openExternal(symbolPageUrl(sym)).catch(() => undefined)}
+        >
+          {t('assetChart.open')}
+        </button>
+      )}
+    </div>
+  );
+}
+
+function EmbedFrame({ url, title, onFail }: { url: string; title: string; onFail: () => void }) {
+  const t = useTranslate();
+  const frame = useRef<HTMLIFrameElement>(null);
+  const fail = useRef(onFail);
+  fail.current = onFail;
+
+  useEffect(() => {
+    let settled = false;
+    // The frame's origin is opaque ("null"), so its messages are known by their window.
+    const onMessage = (e: MessageEvent) => {
+      if (settled || !frame.current || e.source !== frame.current.contentWindow) return;
+      settled = true;
+      clearTimeout(timer);
+    };
+    const timer = setTimeout(() => {
+      if (settled) return;
+      settled = true;
+      fail.current();
+    }, EMBED_TIMEOUT_MS);
+    window.addEventListener('message', onMessage);
+    return () => {
+      clearTimeout(timer);
+      window.removeEventListener('message', onMessage);
+    };
+  }, [url]);
+
+  return (
+    <>
+      <iframe ref={frame} className="vac-frame" src={url} title={title} sandbox={EMBED_SANDBOX} referrerPolicy="no-referrer" loading="eager" />
+      <span className="vac-caption">{t('assetChart.embedCaption')}</span>
+    </>
+  );
+}
+
+const PLACEHOLDER_BARS = Array.from({ length: 24 }, (_, i) => 30 + ((i * 37) % 55));
+
+function OwnChart({ bars, serviceFailed }: { bars: readonly Bar[]; serviceFailed: boolean }) {
+  const t = useTranslate();
+  const box = useRef<HTMLDivElement>(null);
+  const chart = useRef<CandleChart | null>(null);
+  const latest = useRef(bars);
+  latest.current = bars;
+  const hasBars = bars.length > 0;
+
+  useEffect(() => {
+    if (!hasBars) return;
+    let gone = false;
+    void import('./candles').then(({ drawCandles }) => {
+      if (gone || !box.current) return;
+      chart.current = drawCandles(box.current, { volumeShare: 0.2 });
+      chart.current.setBars(latest.current);
+    });
+    return () => {
+      gone = true;
+      chart.current?.dispose();
+      chart.current = null;
+    };
+  }, [hasBars]);
+
+  useEffect(() => {
+    chart.current?.setBars(bars);
+  }, [bars]);
+
+  return (
+    <>
+      {hasBars ? (
+        <div ref={box} className="vac-own" data-testid="own-chart" />
+      ) : (
+        <div className="vac-placeholder" role="img" aria-label={t('assetChart.loading')}>
+          {PLACEHOLDER_BARS.map((h, i) => (
+            <span key={i} style={{ height: `${h}%`, animationDelay: `${(i % 6) * 0.12}s` }} />
+          ))}
+        </div>
+      )}
+      <span className="vac-caption" title={t('assetChart.ownTooltip')}>
+        {t(serviceFailed ? 'assetChart.ownFailed' : 'assetChart.own')}
+      </span>
+    </>
+  );
+}

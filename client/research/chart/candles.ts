@@ -1,0 +1,97 @@
+// Candlesticks with a volume histogram, fitted to their box, without scrolling or zooming.
+// Loaded on demand: the charting library stays out of the panel's first paint.
+import {
+  CandlestickSeries,
+  ColorType,
+  createChart,
+  CrosshairMode,
+  HistogramSeries,
+  LineStyle,
+  type IChartApi,
+  type ISeriesApi,
+  type UTCTimestamp,
+} from 'lightweight-charts';
+import { readChartTheme, withAlpha, type ChartTheme } from '../../assistant/charts/theme';
+import type { Bar } from '../asset/types';
+
+export interface CandleChart {
+  chart: IChartApi;
+  candles: ISeriesApi<'Candlestick'>;
+  theme: ChartTheme;
+  setBars(bars: readonly Bar[]): void;
+  dispose(): void;
+}
+
+export interface CandleOptions {
+  /** Share of the height the volume histogram takes at the bottom. */
+  volumeShare: number;
+  /** Fixed height in pixels; the box's own size otherwise. */
+  height?: number;
+}
+
+export const ts = (t: number) => t as UTCTimestamp;
+
+/** Bars in time order with one bar per time, as the library requires. */
+export function orderedBars(bars: readonly Bar[]): Bar[] {
+  const byTime = new Map<number, Bar>();
+  for (const b of bars) if (Number.isFinite(b.time)) byTime.set(b.time, b);
+  return [...byTime.values()].sort((a, b) => a.time - b.time);
+}
+
+export function drawCandles(el: HTMLElement, opts: CandleOptions): CandleChart {
+  const theme = readChartTheme(el);
+  const chart = createChart(el, {
+    autoSize: opts.height === undefined,
+    width: Math.max(1, el.clientWidth),
+    height: opts.height ?? Math.max(1, el.clientHeight),
+    layout: { background: { type: ColorType.Solid, color: 'transparent' }, textColor: theme.text, fontSize: 11, attributionLogo: false },
+    grid: { vertLines: { color: theme.grid }, horzLines: { color: theme.grid } },
+    handleScroll: false,
+    handleScale: false,
+    crosshair: {
+      mode: CrosshairMode.Normal,
+      vertLine: { color: theme.crosshair, style: LineStyle.Dashed, labelBackgroundColor: theme.crosshair },
+      horzLine: { color: theme.crosshair, style: LineStyle.Dashed, labelBackgroundColor: theme.crosshair },
+    },
+    rightPriceScale: { borderColor: theme.grid, scaleMargins: { top: 0.08, bottom: opts.volumeShare + 0.02 } },
+    timeScale: { borderColor: theme.grid, fixLeftEdge: true, fixRightEdge: true },
+  });
+  const candles = chart.addSeries(CandlestickSeries, {
+    upColor: theme.up,
+    downColor: theme.down,
+    wickUpColor: theme.up,
+    wickDownColor: theme.down,
+    borderVisible: false,
+  });
+  const volume = chart.addSeries(HistogramSeries, { priceScaleId: '', priceFormat: { type: 'volume' }, lastValueVisible: false, priceLineVisible: false });
+  volume.priceScale().applyOptions({ scaleMargins: { top: 1 - opts.volumeShare, bottom: 0 } });
+
+  let resize: ResizeObserver | null = null;
+  if (opts.height !== undefined && typeof ResizeObserver !== 'undefined') {
+    resize = new ResizeObserver(() => {
+      if (el.clientWidth > 0) chart.applyOptions({ width: el.clientWidth });
+      chart.timeScale().fitContent();
+    });
+    resize.observe(el);
+  }
+
+  return {
+    chart,
+    candles,
+    theme,
+    setBars(bars) {
+      const rows = orderedBars(bars);
+      candles.setData(rows.map((b) => ({ time: ts(b.time), open: b.open, high: b.high, low: b.low, close: b.close })));
+      volume.setData(
+        rows
+          .filter((b) => Number.isFinite(b.volume) && b.volume > 0)
+          .map((b) => ({ time: ts(b.time), value: b.volume, color: withAlpha(b.close >= b.open ? theme.up : theme.down, 0.35) })),
+      );
+      chart.timeScale().fitContent();
+    },
+    dispose() {
+      resize?.disconnect();
+      chart.remove();
+    },
+  };
+}
