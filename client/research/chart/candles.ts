@@ -13,6 +13,7 @@ import {
 } from 'lightweight-charts';
 import { readChartTheme, withAlpha, type ChartTheme } from '../../assistant/charts/theme';
 import type { Bar } from '../asset/types';
+import { orderedBars } from './bars';
 
 export interface CandleChart {
   chart: IChartApi;
@@ -30,13 +31,6 @@ export interface CandleOptions {
 }
 
 export const ts = (t: number) => t as UTCTimestamp;
-
-/** Bars in time order with one bar per time, as the library requires. */
-export function orderedBars(bars: readonly Bar[]): Bar[] {
-  const byTime = new Map<number, Bar>();
-  for (const b of bars) if (Number.isFinite(b.time)) byTime.set(b.time, b);
-  return [...byTime.values()].sort((a, b) => a.time - b.time);
-}
 
 export function drawCandles(el: HTMLElement, opts: CandleOptions): CandleChart {
   const theme = readChartTheme(el);
