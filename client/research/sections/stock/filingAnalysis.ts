@@ -1,9 +1,7 @@
 // Hands one filing to the analyst: a new chat tab with the stock as context, "{title} - {symbol}"
 // as what the user reads and the filing's facts, after the on-screen summary, as what the model reads.
-import { chatStore } from '../../../assistant/instance';
-import { LayoutStore } from '../../../workspace/layoutStore';
+import type { AnalysisTargets } from '../../analysis/run';
 import { buildOnScreenSummary } from '../../analysis/summary';
-import { newestPanelCacheEntry } from '../../asset/panelCache';
 import type { Filing } from './filings';
 
 export interface FilingMessage {
@@ -22,13 +20,14 @@ export function filingMessage(filing: Filing, title: string, symbol: string, sum
   };
 }
 
-export function analyzeFiling(filing: Filing, title: string, symbol: string, now: number = Date.now()): Promise<void> {
-  const layout = LayoutStore.getState();
-  if (layout.chatCollapsed) layout.toggleChat();
-  const chat = chatStore.getState();
-  chat.newTab();
-  if (symbol) chat.addContext({ symbol, type: 'STOCK', name: symbol });
-  const summary = symbol ? buildOnScreenSummary(newestPanelCacheEntry(symbol), symbol, 'STOCK', { now }) : null;
+type Targets = Pick<AnalysisTargets, 'chat' | 'layout' | 'newestEntry' | 'now'>;
+
+export async function analyzeFiling(filing: Filing, title: string, symbol: string, targets?: Targets): Promise<void> {
+  const t = targets ?? (await import('../../analysis/targets')).appTargets();
+  if (t.layout.chatCollapsed) t.layout.toggleChat();
+  t.chat.newTab();
+  if (symbol) t.chat.addContext({ symbol, type: 'STOCK', name: symbol });
+  const summary = symbol ? buildOnScreenSummary(t.newestEntry(symbol), symbol, 'STOCK', { now: t.now() }) : null;
   const { shown, content } = filingMessage(filing, title, symbol, summary);
-  return chatStore.getState().sendMessage(shown, shown, content);
+  return t.chat.sendMessage(shown, shown, content);
 }
