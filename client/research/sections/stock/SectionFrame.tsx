@@ -23,8 +23,9 @@ export function SectionFrame({ title, subtitle, meta, asset, button, className, 
       <div className="vs-title-row">
         <h3 id={id} className="vs-title">
           {title}
-          {subtitle && <span className="vs-subtitle">{subtitle}</span>}
         </h3>
+        {subtitle && <span className="vs-subtitle">{subtitle}</span>}
+        <span className="vs-spacer" />
         {meta && <span className="vs-meta">{meta}</span>}
         {button && <AnalyzeSplitButton asset={asset} section={button} />}
       </div>
