@@ -11,6 +11,7 @@ import './account/register';
 import './assistant/register';
 import './watchlists/register';
 import './research/explorer/register';
+import './research/notes/register';
 import './workspace/workspaces/register';
 import './account/onboarding/register';
 
