@@ -181,7 +181,8 @@ export function createErrorReporting(o: ErrorReportingOptions): ErrorReportingSi
         S.init({
           dsn: o.dsn,
           environment: o.environment || 'production',
-          sendDefaultPii: true,
+          // The default personal data (user fields), but no cookies, headers, bodies or query strings.
+          dataCollection: { userInfo: true, cookies: false, httpHeaders: false, httpBodies: [], urlQueryParams: false },
           tracesSampleRate: 0.1,
           // No trace headers on our requests: the backend's CORS does not list them.
           tracePropagationTargets: [],
