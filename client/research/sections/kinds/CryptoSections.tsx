@@ -136,7 +136,7 @@ export function OrderBookSection({ data, asset, retry }: SectionViewProps<Loadab
 }
 
 const clock = (ms: number | null) =>
-  ms === null ? MISSING : new Date(ms).toLocaleTimeString('en-US', { hour: '2-digit', minute: '2-digit', second: '2-digit', hour12: false });
+  ms === null ? MISSING : new Date(ms).toLocaleTimeString('en-US', { hour: '2-digit', minute: '2-digit', second: '2-digit' });
 
 export function TradesSection({ data, asset }: SectionViewProps<Trade[]>) {
   const t = useTranslate();
