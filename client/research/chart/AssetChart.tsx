@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { registerTexts } from '../../core/i18n';
 import { useTranslate } from '../../core/i18n/useLanguage';
+import { reportError } from '../../core/reporting';
 import { openExternal } from '../../core/shell/opener';
 import type { Bar, TabAsset } from '../asset/types';
 import type { CandleChart } from './candles';
@@ -109,7 +110,7 @@ function OwnChart({ bars, serviceFailed }: { bars: readonly Bar[]; serviceFailed
       if (gone || !box.current) return;
       chart.current = drawCandles(box.current, { volumeShare: 0.2 });
       chart.current.setBars(latest.current);
-    });
+    }).catch((e) => reportError(e, { tags: { feature: 'asset-chart' } }));
     return () => {
       gone = true;
       chart.current?.dispose();

@@ -2,6 +2,7 @@
 // breaks as markers. The charting library is loaded on demand.
 import { useEffect, useMemo, useRef } from 'react';
 import { useTranslate } from '../../../core/i18n/useLanguage';
+import { reportError } from '../../../core/reporting';
 import type { Bar } from '../../asset/types';
 import { orderedBars } from '../../chart/bars';
 import { breakMarkers, structureLines, type LineKind, type MarketStructure } from './model';
@@ -69,7 +70,7 @@ export function StructureChart({ structure, bars, symbol }: { structure: MarketS
         })),
       );
       dispose = () => c.dispose();
-    });
+    }).catch((e) => reportError(e, { tags: { feature: 'structure-chart' } }));
     return () => {
       gone = true;
       dispose();
