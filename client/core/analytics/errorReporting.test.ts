@@ -1,7 +1,8 @@
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
-import { createErrorReporting, prepareReport, shouldDropReport } from './errorReporting';
+import { createErrorReporting } from './errorReporting';
+import { prepareReport, shouldDropReport } from './reportFilters';
 import { ApiError } from '../api/errors';
 
 type Ev = Parameters<typeof shouldDropReport>[0];
