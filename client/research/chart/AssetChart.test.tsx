@@ -65,7 +65,9 @@ describe('the embedded chart', () => {
   it('falls back to the own chart when the widget stays silent, and marks that the service failed', async () => {
     await render(<AssetChart asset={nvda} bars={bars} />);
     await act(async () => vi.advanceTimersByTime(EMBED_TIMEOUT_MS - 1));
-    expect(frame()).not.toBeNull();
+    // hidden behind the placeholder while the widget has not spoken
+    expect(frame()!.className).toContain('vac-frame-pending');
+    expect(el.querySelector('.vac-placeholder')).not.toBeNull();
     await act(async () => vi.advanceTimersByTime(1));
     await settle();
     expect(frame()).toBeNull();
@@ -85,6 +87,8 @@ describe('the embedded chart', () => {
     await act(async () => window.dispatchEvent(new MessageEvent('message', { data: 'x', source: win })));
     await act(async () => vi.advanceTimersByTime(EMBED_TIMEOUT_MS * 2));
     expect(frame()).not.toBeNull();
+    expect(frame()!.className).not.toContain('pending');
+    expect(el.querySelector('.vac-placeholder')).toBeNull();
     expect(caption()).toBe('advanced chart TradingView widget');
   });
 

@@ -64,6 +64,9 @@ function EmbedFrame({ url, title, onFail }: { url: string; title: string; onFail
   const frame = useRef<HTMLIFrameElement>(null);
   const fail = useRef(onFail);
   fail.current = onFail;
+  // Until the widget speaks the frame stays hidden behind the placeholder, so an unreachable
+  // service never shows the engine's error page.
+  const [ready, setReady] = useState(false);
 
   useEffect(() => {
     let settled = false;
@@ -72,6 +75,7 @@ function EmbedFrame({ url, title, onFail }: { url: string; title: string; onFail
       if (settled || !frame.current || e.source !== frame.current.contentWindow) return;
       settled = true;
       clearTimeout(timer);
+      setReady(true);
     };
     const timer = setTimeout(() => {
       if (settled) return;
@@ -87,13 +91,35 @@ function EmbedFrame({ url, title, onFail }: { url: string; title: string; onFail
 
   return (
     <>
-      <iframe ref={frame} className="vac-frame" src={url} title={title} sandbox={EMBED_SANDBOX} referrerPolicy="no-referrer" loading="eager" />
+      <iframe
+        ref={frame}
+        className={`vac-frame${ready ? '' : ' vac-frame-pending'}`}
+        src={url}
+        title={title}
+        sandbox={EMBED_SANDBOX}
+        referrerPolicy="no-referrer"
+        loading="eager"
+        aria-hidden={ready ? undefined : true}
+        tabIndex={ready ? undefined : -1}
+      />
+      {!ready && <Placeholder />}
       <span className="vac-caption">{t('assetChart.embedCaption')}</span>
     </>
   );
 }
 
 const PLACEHOLDER_BARS = Array.from({ length: 24 }, (_, i) => 30 + ((i * 37) % 55));
+
+function Placeholder() {
+  const t = useTranslate();
+  return (
+    <div className="vac-placeholder" role="img" aria-label={t('assetChart.loading')}>
+      {PLACEHOLDER_BARS.map((h, i) => (
+        <span key={i} style={{ height: `${h}%`, animationDelay: `${(i % 6) * 0.12}s` }} />
+      ))}
+    </div>
+  );
+}
 
 function OwnChart({ bars, serviceFailed }: { bars: readonly Bar[]; serviceFailed: boolean }) {
   const t = useTranslate();
@@ -127,11 +153,7 @@ function OwnChart({ bars, serviceFailed }: { bars: readonly Bar[]; serviceFailed
       {hasBars ? (
         <div ref={box} className="vac-own" data-testid="own-chart" />
       ) : (
-        <div className="vac-placeholder" role="img" aria-label={t('assetChart.loading')}>
-          {PLACEHOLDER_BARS.map((h, i) => (
-            <span key={i} style={{ height: `${h}%`, animationDelay: `${(i % 6) * 0.12}s` }} />
-          ))}
-        </div>
+        <Placeholder />
       )}
       <span className="vac-caption" title={t('assetChart.ownTooltip')}>
         {t(serviceFailed ? 'assetChart.ownFailed' : 'assetChart.own')}
