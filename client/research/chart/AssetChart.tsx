@@ -99,8 +99,6 @@ function EmbedFrame({ url, title, onFail }: { url: string; title: string; onFail
         sandbox={EMBED_SANDBOX}
         referrerPolicy="no-referrer"
         loading="eager"
-        aria-hidden={ready ? undefined : true}
-        tabIndex={ready ? undefined : -1}
       />
       {!ready && <Placeholder />}
       <span className="vac-caption">{t('assetChart.embedCaption')}</span>
