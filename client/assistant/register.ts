@@ -3,6 +3,7 @@ import { AuthStore, registerSessionReset } from '../core/auth/authStore';
 import { onAppEvent, sendAppEvent } from '../core/events/appEvents';
 import { registerTexts } from '../core/i18n';
 import { flags } from '../core/platform';
+import { lazyView } from '../core/ui/LazyView';
 import { registerOverlay, registerStartupAction } from '../core/ui/registry';
 import { setColumnContent } from '../workspace/columns';
 import { LayoutStore } from '../workspace/layoutStore';
@@ -11,7 +12,6 @@ import { chatStore, feedbackStore } from './instance';
 import { forgetRequestOf } from './memory';
 import { installPalette, paletteControls } from './palette/entry';
 import { runAssistantShortcut, ShortcutSheetStore, type ShortcutTargets } from './shortcuts';
-import { ChatPanel } from './ui/ChatPanel';
 import { ShortcutHint, ShortcutSheet } from './ui/ShortcutSheet';
 import './ui/assistant.css';
 import { assistantTexts } from './texts';
@@ -91,7 +91,9 @@ function installChatEvents(): () => void {
   };
 }
 
-setColumnContent('chat', ChatPanel);
+// The chat column's code (renderer, composer, memory) loads when the column first shows, so the
+// sign-in screens do not wait for it.
+setColumnContent('chat', lazyView('chat', () => import('./ui/ChatPanel').then((m) => ({ default: m.ChatPanel }))));
 registerOverlay('shortcut-sheet', ShortcutSheet, 60);
 registerOverlay('shortcut-hint', ShortcutHint, 61);
 installPalette();

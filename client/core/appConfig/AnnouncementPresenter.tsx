@@ -1,10 +1,9 @@
-import { useEffect, useMemo, useRef, type ComponentType, type MouseEvent } from 'react';
+import { lazy, Suspense, useEffect, useRef, type ComponentType } from 'react';
 import { useStore } from 'zustand';
 import type { StoreApi } from 'zustand/vanilla';
 import { openExternal } from '../shell/opener';
 import { useTranslate } from '../i18n/useLanguage';
 import { AppConfigStore, type Announcement, type AppConfigState, type ForceUpdate } from './appConfigStore';
-import { followableLink, renderSafeMarkdown } from './safeMarkdown';
 
 export type CtaResult = 'opened' | 'dismissed' | 'failed';
 
@@ -21,16 +20,14 @@ export function accentFor(type: string | undefined): string {
   return (type && ACCENTS[type]) || GOLD;
 }
 
+// The Markdown renderer and its sanitiser load only when a body needs them.
+const LazyMarkdownBody = lazy(() => import('./MarkdownBody'));
 function MarkdownBody({ markdown }: { markdown: string }) {
-  const html = useMemo(() => renderSafeMarkdown(markdown), [markdown]);
-  const onClick = (e: MouseEvent<HTMLDivElement>) => {
-    const a = (e.target as Element).closest?.('a');
-    if (!a) return;
-    e.preventDefault();
-    const url = followableLink(a.getAttribute('href'));
-    if (url) void openExternal(url);
-  };
-  return <div className="veko-markdown" onClick={onClick} dangerouslySetInnerHTML={{ __html: html }} />;
+  return (
+    <Suspense fallback={null}>
+      <LazyMarkdownBody markdown={markdown} />
+    </Suspense>
+  );
 }
 
 function DefaultFullScreen({ content, onClose, onCta }: FullScreenProps) {

@@ -15,6 +15,7 @@ export const en = {
   'lazy.earningsCalendar': 'Loading earnings calendar…',
   'lazy.asset': 'Loading asset…',
   'lazy.explorer': 'Loading explorer…',
+  'lazy.chat': 'Loading chat…',
   'guest.browsing': 'Browsing as guest',
   'guest.signUpHint': ' · Sign up free for full access',
   'guest.signUp': 'Sign Up',

@@ -17,6 +17,7 @@ export const es: Record<TextKey, string> = {
   'lazy.earningsCalendar': 'Cargando calendario de resultados…',
   'lazy.asset': 'Cargando activo…',
   'lazy.explorer': 'Cargando explorador…',
+  'lazy.chat': 'Cargando chat…',
   'guest.browsing': 'Navegando como invitado',
   'guest.signUpHint': ' · Regístrate gratis para tener acceso completo',
   'guest.signUp': 'Registrarse',

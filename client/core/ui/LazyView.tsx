@@ -2,7 +2,7 @@ import { lazy, Suspense, type ComponentType, type ReactNode } from 'react';
 import { lazyLoader } from '../boot/lazy';
 import { useTranslate } from '../i18n/useLanguage';
 
-export type LazyViewKind = 'settings' | 'status' | 'portfolio' | 'botPortfolio' | 'earningsCalendar' | 'asset' | 'explorer';
+export type LazyViewKind = 'settings' | 'status' | 'portfolio' | 'botPortfolio' | 'earningsCalendar' | 'asset' | 'explorer' | 'chat';
 
 const LABELS: Record<LazyViewKind, string> = {
   settings: 'lazy.settings',
@@ -12,6 +12,7 @@ const LABELS: Record<LazyViewKind, string> = {
   earningsCalendar: 'lazy.earningsCalendar',
   asset: 'lazy.asset',
   explorer: 'lazy.explorer',
+  chat: 'lazy.chat',
 };
 
 export function LazyPlaceholder({ kind }: { kind: LazyViewKind }) {

@@ -3,7 +3,7 @@
 // user can act on; none leaves the window empty.
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import '../../account/register';
 import '../../assistant/register';
 import '../../workspace/register';
@@ -16,6 +16,9 @@ import { AppRoot } from './AppRoot';
 
 let root: Root;
 let host: HTMLDivElement;
+
+// The chat column loads its code on first show; having it transformed up front keeps the wait short.
+beforeAll(() => import('../../assistant/ui/ChatPanel'), 60_000);
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -66,8 +69,15 @@ describe('every gate state shows something to act on', () => {
       await act(async () => void vi.advanceTimersByTime(12_000));
     }
     if (screen === 'main-shell') {
-      // The question box is there to type into; its send button waits for text.
-      expect(app.querySelector('textarea[aria-label="Message"]')).not.toBeNull();
+      // The question box is there to type into once the chat column's code has loaded; its send
+      // button waits for text.
+      await vi.waitFor(
+        async () => {
+          await act(async () => undefined);
+          expect(app.querySelector('textarea[aria-label="Message"]')).not.toBeNull();
+        },
+        { timeout: 15_000 },
+      );
     }
     expect(enabledButtons()).toContain(action);
     if (state.firstRun === 'yes') expect(BootStore.getState().templateStepDone).toBe(false);
