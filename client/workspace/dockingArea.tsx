@@ -67,6 +67,10 @@ export function createDockingHandle(api: DockviewApi): DockingHandle {
       const panel = api.getPanel(id);
       if (panel) api.removePanel(panel);
     },
+    setParams(id, patch) {
+      const panel = api.getPanel(id);
+      if (panel) panel.api.updateParameters({ ...((panel.params as Record<string, unknown> | undefined) ?? {}), ...patch });
+    },
     onChange(listener) {
       const subs = [
         api.onDidAddPanel(() => listener('added')),

@@ -57,6 +57,8 @@ export interface DockingHandle {
   /** Adds and activates a tab, inside `groupId` when given, else where the area chooses. */
   add(tab: TabRecord, groupId?: string): void;
   remove(id: string): void;
+  /** Merges into a tab's parameters (for example the asset section to return to). */
+  setParams?(id: string, patch: Record<string, unknown>): void;
   /** Panel added, removed, moved or activated. Returns the unsubscriber. */
   onChange(listener: (kind: 'added' | 'removed' | 'moved' | 'active') => void): () => void;
 }
@@ -79,6 +81,8 @@ export interface LayoutState {
   /** Writes a pending tab save now (the window is going away). */
   flushTabSave(): void;
   openAssetTab(asset: TabAsset, referenceGroupId?: string): void;
+  /** Merges into an open tab's parameters and saves the tabs. */
+  setTabParams(id: string, patch: Record<string, unknown>): void;
   openDashboardTab(): void;
   openSettingsTab(): void;
   openStatusTab(): void;
@@ -287,6 +291,12 @@ export function createLayoutStore(options: LayoutStoreOptions = {}): LayoutStore
         openOrActivate(assetTabRecord(asset), referenceGroupId, () =>
           track('view_chart', { symbol: asset.symbol, asset_type: asset.type }),
         );
+      },
+      setTabParams(id, patch) {
+        const handle = get().docking;
+        if (!handle?.setParams || !handle.has(id)) return;
+        handle.setParams(id, patch);
+        scheduleSave();
       },
       openDashboardTab: openFixed('dashboard'),
       openSettingsTab: openFixed('settings'),

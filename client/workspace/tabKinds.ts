@@ -99,7 +99,11 @@ export function parseTabRecord(v: unknown): TabRecord | null {
   const saved = toTabAsset(params && typeof params === 'object' ? (params as Record<string, unknown>).asset : null);
   // The id is the identity: an asset whose fields disagree with it is rebuilt from the id.
   const asset = saved && assetTabId(saved) === id ? saved : { symbol: ref.symbol, type: ref.type, name: ref.symbol };
-  return assetTabRecord(asset);
+  const record = assetTabRecord(asset);
+  // The section the user last focused, so a restored tab returns to it.
+  const section = params && typeof params === 'object' ? (params as Record<string, unknown>).section : undefined;
+  if (typeof section === 'string' && section) record.params.section = section;
+  return record;
 }
 
 export function tabAssetOf(params: unknown): TabAsset | null {

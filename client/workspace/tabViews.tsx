@@ -1,7 +1,8 @@
 // One view per tab kind. A new kind is one entry in tabKinds.ts and one here; a view that is
 // not built yet shows its loading placeholder until its module lands.
 import type { ComponentType } from 'react';
-import { LazyPlaceholder, type LazyViewKind } from '../core/ui/LazyView';
+import { LazyPlaceholder, lazyView, type LazyViewKind } from '../core/ui/LazyView';
+import { installFocusMemo } from '../research/asset/focus';
 import type { TabComponent } from './tabKinds';
 import { DashboardHost } from './views/DashboardHost';
 
@@ -23,5 +24,8 @@ export const TAB_VIEWS: Record<TabComponent, ComponentType<TabViewProps>> = {
   portfolio: pendingView('portfolio'),
   botPortfolio: pendingView('botPortfolio'),
   earningsCalendar: pendingView('earningsCalendar'),
-  asset: pendingView('asset'),
+  asset: lazyView<TabViewProps>('asset', () => import('../research/asset/AssetView')),
 };
+
+// A section asked for while an asset tab's code is still loading waits for the panel.
+installFocusMemo();
