@@ -3,8 +3,9 @@ import { createStore, type StoreApi } from 'zustand/vanilla';
 import { API_URL } from '../config';
 import { shellFetch, type FetchFn } from '../api/shellFetch';
 import { appVersion } from '../shell/app';
+import { getDeviceId } from '../deeplink/device';
 import { effectiveLanguage } from '../i18n';
-import { DEVICE_ID_KEY, DISMISSED_ANNOUNCEMENTS_KEY } from '../persist/keys';
+import { DISMISSED_ANNOUNCEMENTS_KEY } from '../persist/keys';
 import { storageGet, storageSetJson } from '../persist/localStore';
 
 export interface ForceUpdate {
@@ -176,7 +177,7 @@ export const AppConfigStore = createAppConfigStore({
   baseUrl: API_URL,
   fetch: (input, init) => shellFetch(input, init),
   version: appVersion,
-  deviceId: () => storageGet(DEVICE_ID_KEY),
+  deviceId: () => getDeviceId(),
   userAgent: () => (typeof navigator !== 'undefined' ? navigator.userAgent : ''),
   locale: () => effectiveLanguage(),
 });
