@@ -16,7 +16,6 @@ import './research/explorer/register';
 import './research/notes/register';
 import './workspace/workspaces/register';
 import './account/onboarding/register';
-import './core/update/register';
 
 // 1-2: error reporting, then the legacy-key migration.
 runEarlyStartup();
