@@ -2,7 +2,6 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { installRejectionLogger, runEarlyStartup } from './core/start';
 import './core/analytics/register';
-import './core/deeplink/register';
 import { installSessionWiring } from './core/boot/session';
 import { AppRoot } from './core/ui/AppRoot';
 import { ConnectionBanner } from './core/ui/ConnectionBanner';
@@ -16,6 +15,7 @@ import './research/explorer/register';
 import './research/notes/register';
 import './workspace/workspaces/register';
 import './account/onboarding/register';
+import './core/update/register';
 
 // 1-2: error reporting, then the legacy-key migration.
 runEarlyStartup();
