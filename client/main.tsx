@@ -2,6 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { installRejectionLogger, runEarlyStartup } from './core/start';
 import './core/analytics/register';
+import './core/deeplink/register';
 import { installSessionWiring } from './core/boot/session';
 import { AppRoot } from './core/ui/AppRoot';
 import { ConnectionBanner } from './core/ui/ConnectionBanner';
