@@ -1,4 +1,5 @@
-// Markdown notes for one instrument, at the foot of its asset panel.
+// Markdown notes for one instrument, at the foot of its asset panel (which holds the "notes"
+// anchor around it).
 import { useCallback, useEffect, useId, useImperativeHandle, useRef, useState, type MouseEvent, type Ref } from 'react';
 import { useStore } from 'zustand';
 import { renderMarkdown } from '../../assistant/render/markdown';
@@ -7,7 +8,7 @@ import { showToast } from '../../core/events/appEvents';
 import { registerTexts } from '../../core/i18n';
 import { useLanguage, useTranslate } from '../../core/i18n/useLanguage';
 import { openExternal } from '../../core/shell/opener';
-import { anchorId, type TabAsset } from '../asset/types';
+import type { TabAsset } from '../asset/types';
 import { onNotesRequest, takeNotesRequest } from './drafts';
 import { noteStore as appNoteStore } from './instance';
 import { isLocalNote, NOTE_LIMIT, type Note, type NoteStoreApi } from './noteStore';
@@ -115,7 +116,7 @@ export function NotesSection({ asset, store = appNoteStore }: NotesSectionProps)
   } else body = null;
 
   return (
-    <section ref={section} id={anchorId(symbol, 'notes')} className="vk-notes" aria-labelledby={titleId}>
+    <section ref={section} className="vk-notes" aria-labelledby={titleId}>
       <div className="vk-notes-head">
         <h3 id={titleId} className="vk-notes-title">
           {t('notes.title')}
