@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { AssetType, PanelState, SourceId } from '../../asset/types';
 import { kindsSections } from '.';
 import { drawdownText } from './CommoditySections';
-import { convert, cleanAmount, depth, fearGreed, pairClass, rangePosition, readOrderBook, readTrades, seasonBars, sessionsAt, splitPair, winRate } from './model';
+import { convert, cleanAmount, readCoinData, depth, fearGreed, pairClass, rangePosition, readOrderBook, readTrades, seasonBars, sessionsAt, splitPair, winRate } from './model';
 
 const state = (type: AssetType, symbol: string, patch: Partial<PanelState> = {}): PanelState => ({
   asset: { symbol, type, name: symbol },
@@ -142,6 +142,11 @@ describe('crypto', () => {
     }
     expect(readTrades({ other: all })).toEqual([]);
   });
+});
+
+it('shows the 24-hour change as a percent, taking the percent field when there is one', () => {
+  expect(readCoinData({ priceChange24h: 1.5 })!.change24h).toBe(1.5);
+  expect(readCoinData({ priceChange24h: 1200, priceChangePercent24h: 1.5 })!.change24h).toBe(1.5);
 });
 
 describe('commodities', () => {

@@ -166,7 +166,8 @@ export function readCoinData(r: unknown): CoinData | null {
     circulating: num(r.circulatingSupply),
     totalSupply: num(r.totalSupply),
     maxSupply: num(r.maxSupply),
-    change24h: num(r.priceChange24h),
+    // The change is shown as a percent: take the percent field when the answer also has one.
+    change24h: num(r.priceChangePercent24h) ?? num(r.priceChange24h),
     change7d: num(r.priceChangePercent7d),
     change30d: num(r.priceChangePercent30d),
     ath: extreme(r.ath),

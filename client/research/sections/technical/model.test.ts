@@ -84,11 +84,17 @@ describe('market structure', () => {
 
   it('keeps only items dated from the first bar on', () => {
     const s = readStructure(
-      { swingHighs: [major(-5, 1), major(0, 2), major(3, 3)], structureBreaks: [{ type: 'BOS', direction: 'bullish', price: 5, date: iso(-1) }] },
+      {
+        swingHighs: [major(-5, 1), major(0, 2), major(3, 3)],
+        structureBreaks: [{ type: 'BOS', direction: 'bullish', price: 5, date: iso(-1) }],
+        orderBlocks: [{ type: 'bullish', top: 2, bottom: 1, date: iso(-2) }, { type: 'bullish', top: 4, bottom: 3 }],
+      },
       [bar(0), bar(5)],
     )!;
     expect(s.swingHighs.map((x) => x.price)).toEqual([2, 3]);
     expect(s.breaks).toEqual([]);
+    // undated items cannot be judged and stay
+    expect(s.orderBlocks.map((x) => x.top)).toEqual([4]);
     expect(readStructure({ swingHighs: [major(-5, 1)] }, [])!.swingHighs).toHaveLength(1);
     expect(readStructure({ swingHighs: [major(-5, 1)] }, [bar(0)])).toBeNull();
   });

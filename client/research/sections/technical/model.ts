@@ -146,7 +146,7 @@ export function performance(bars: readonly Bar[], price: number): Performance | 
 export interface StructureBreak { type: string; direction: string; price: number; date: string; time: number | null }
 export interface SwingPoint { price: number; date: string; time: number | null; major: boolean }
 export interface FairValueGap { type: string; low: number; high: number; midpoint: number; percentFromCurrent: number | null; filled: boolean; date: string; time: number | null }
-export interface OrderBlock { type: string; top: number; bottom: number; mitigated: boolean }
+export interface OrderBlock { type: string; top: number; bottom: number; mitigated: boolean; time: number | null }
 export interface LiquidityLevel { level: number; swept: boolean }
 export interface PreviousLevels { pdh: number | null; pdl: number | null; pwh: number | null; pwl: number | null }
 
@@ -219,11 +219,13 @@ export function readStructure(raw: unknown, bars: readonly Bar[]): MarketStructu
       }),
     ),
     previous: { pdh: num(prev.previousDayHigh), pdl: num(prev.previousDayLow), pwh: num(prev.previousWeekHigh), pwl: num(prev.previousWeekLow) },
-    orderBlocks: items(raw.orderBlocks, (o) => {
-      const top = num(o.top);
-      const bottom = num(o.bottom);
-      return top === null || bottom === null ? null : { type: text(o.type).toLowerCase(), top, bottom, mitigated: o.mitigated === true };
-    }),
+    orderBlocks: recent(
+      items(raw.orderBlocks, (o) => {
+        const top = num(o.top);
+        const bottom = num(o.bottom);
+        return top === null || bottom === null ? null : { type: text(o.type).toLowerCase(), top, bottom, mitigated: o.mitigated === true, time: toSeconds(o.date) };
+      }),
+    ),
     liquidity: items(raw.liquidityLevels, (o) => {
       const level = num(o.level);
       return level === null ? null : { level, swept: o.swept === true };
