@@ -83,6 +83,8 @@ AppConfig build_config(bool automation) {
     c.hooks.exit_after_load = !env("VEKO_EXIT_AFTER_LOAD").empty();
     c.hooks.blank_page = !env("VEKO_BLANK_PAGE").empty();
     c.hooks.exit_when_shown = env("VEKO_EXIT_WHEN_SHOWN");
+    c.hooks.test_installer = env("VEKO_TEST_INSTALLER");
+    c.hooks.updater_key = env("VEKO_UPDATER_KEY");
     if (c.hooks.blank_page) w.url = "about:blank";
   }
   return c;

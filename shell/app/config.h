@@ -27,6 +27,8 @@ struct TestHooks {
   bool exit_after_load = false; // VEKO_EXIT_AFTER_LOAD: exit once the page has loaded
   bool blank_page = false;      // VEKO_BLANK_PAGE: load an empty page instead of the interface
   std::string exit_when_shown;  // VEKO_EXIT_WHEN_SHOWN: CSS selector; exit once it is visible and enabled
+  std::string test_installer;   // VEKO_TEST_INSTALLER: folder; updates are recorded there, never installed
+  std::string updater_key;      // VEKO_UPDATER_KEY: release key, honoured only with the test installer
 };
 
 struct AppConfig {

@@ -15,10 +15,12 @@
 #include "builtin/builtin.h"
 #include "http.h"
 #include "opener.h"
+#include "platform/installer.h"
 #include "platform/open_uri.h"
 #include "platform/secret_key.h"
 #include "platform/shell.h"
 #include "store.h"
+#include "updater.h"
 
 using namespace veko::shell;
 
@@ -43,16 +45,43 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--automation") == 0) automation = true;
 
+  UpdateComponent* update_component = nullptr;
+  StoreComponent* store_component = nullptr;
   // Registration order is fixed; each component takes its settings from the configuration.
   std::vector<Factory> plugins = {
-      [](const AppConfig&, Services&) { return std::make_unique<UpdaterComponent>(); },
+      [&](const AppConfig& c, Services& s) {
+        UpdaterSettings settings;
+        settings.endpoint = VEKO_UPDATER_ENDPOINT;
+        settings.public_key = VEKO_UPDATER_PUBKEY;
+        settings.current_version = c.identity.version;
+        settings.scope = HttpScope::from_config(c.api_origin, c.maker_domain, c.dev_backend_ports);
+        std::shared_ptr<platform::Installer> installer = platform::make_system_installer();
+        if (!c.hooks.test_installer.empty()) {
+          // Tests: nothing reaches the system installer, so a test key may stand in for the built-in one.
+          installer = platform::make_recording_installer(c.hooks.test_installer);
+          if (!c.hooks.updater_key.empty()) settings.public_key = c.hooks.updater_key;
+        }
+        auto updater = std::make_unique<UpdateComponent>(s.resources, std::move(settings), std::move(installer));
+        update_component = updater.get();
+        return updater;
+      },
       [](const AppConfig&, Services&) { return std::make_unique<DeepLinkComponent>(); },
-      [](const AppConfig&, Services&) { return std::make_unique<ProcessComponent>(platform::restart_process); },
-      [](const AppConfig& c, Services& s) {
+      [&](const AppConfig&, Services&) {
+        return std::make_unique<ProcessComponent>([&] {
+          // Pending store saves reach the disk before this image is replaced; after an update the
+          // installed program starts, not the old image.
+          if (store_component) store_component->flush();
+          auto target = update_component ? update_component->restart_target() : std::nullopt;
+          return target ? platform::restart_process(target->string()) : platform::restart_process();
+        });
+      },
+      [&](const AppConfig& c, Services& s) {
         // A folder of its own: no store name can reach the web engine's files in data_dir.
-        return std::make_unique<StoreComponent>(s.resources, c.data_dir / "store",
-                                                platform::make_secret_service(c.identity.identifier),
-                                                StoreOptions{.legacy_dir = c.data_dir});
+        auto store = std::make_unique<StoreComponent>(s.resources, c.data_dir / "store",
+                                                      platform::make_secret_service(c.identity.identifier),
+                                                      StoreOptions{.legacy_dir = c.data_dir});
+        store_component = store.get();
+        return store;
       },
       [](const AppConfig& c, Services&) {
         if (c.hooks.opener_log.empty()) return std::make_unique<OpenerComponent>(platform::open_uri);

@@ -25,8 +25,9 @@ class Shell {
 // `router` and `events` must outlive the shell; the router may be filled after this call.
 std::unique_ptr<Shell> create_shell(const AppConfig& config, const Router& router, EventComponent& events);
 
-// Starts the program again in place of this process; returns only on failure (the reason).
-std::string restart_process();
+// Starts the program again in place of this process, by default this same image, after an
+// update the installed program; returns only on failure (the reason).
+std::string restart_process(const std::string& program = "/proc/self/exe");
 void remember_command_line(int argc, char** argv);
 
 }  // namespace veko::shell::platform
