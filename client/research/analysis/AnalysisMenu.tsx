@@ -2,6 +2,7 @@
 // descriptions. It sits below its trigger (above when there is no room), takes the focus, moves
 // with the arrow keys and closes on Escape, Tab, a choice or a press outside.
 import { useEffect, useId, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { createPortal } from 'react-dom';
 import type { AnalysisId } from './catalogue';
 
 export interface AnalysisMenuItem {
@@ -100,7 +101,8 @@ export function AnalysisMenu({ trigger, title, subtitle, items, highlightFirst, 
     e.stopPropagation();
   };
 
-  return (
+  // On the page's body: a transformed ancestor (the docking area) would carry a fixed box along.
+  return createPortal(
     <div
       ref={ref}
       className="vk-an-menu"
@@ -133,6 +135,7 @@ export function AnalysisMenu({ trigger, title, subtitle, items, highlightFirst, 
           </button>
         ))}
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }
