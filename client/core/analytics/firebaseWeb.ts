@@ -1,8 +1,9 @@
 // The web analytics SDK itself. Only ever reached through a dynamic import, so none of it is in
 // the entry module, and only when its settings are complete.
 import { getApps, initializeApp, type FirebaseApp, type FirebaseOptions } from 'firebase/app';
-import { getAnalytics, isSupported, logEvent, setUserId, setUserProperties, type Analytics } from 'firebase/analytics';
+import { getAnalytics, initializeAnalytics, isSupported, logEvent, setUserId, setUserProperties, type Analytics } from 'firebase/analytics';
 import { getId, getInstallations } from 'firebase/installations';
+import { scrubUrl } from './scrub';
 
 export type WebParams = Record<string, string | number | boolean>;
 
@@ -20,7 +21,16 @@ function app(settings: FirebaseOptions): FirebaseApp {
 /** Null when this web view cannot run the analytics SDK. */
 export async function startWebAnalytics(settings: FirebaseOptions): Promise<WebAnalytics | null> {
   if (!(await isSupported())) return null;
-  const analytics: Analytics = getAnalytics(app(settings));
+  const a = app(settings);
+  let analytics: Analytics;
+  try {
+    // No automatic page views, and the page address without its query and fragment: a web
+    // build's sign-in return carries tokens there.
+    const page = typeof location !== 'undefined' ? scrubUrl(location.href) : undefined;
+    analytics = initializeAnalytics(a, { config: { send_page_view: false, ...(page ? { page_location: page } : {}) } });
+  } catch {
+    analytics = getAnalytics(a); // already started elsewhere
+  }
   return {
     logEvent: (name, params) => logEvent(analytics, name, params),
     setUserId: (id) => setUserId(analytics, id),
