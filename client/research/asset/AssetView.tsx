@@ -58,7 +58,7 @@ function AssetPanel({ asset, tabId, openSection }: { asset: TabAsset; tabId: str
   }, []);
   useLiveness(store, tabId);
   useSectionFocus(asset.symbol, tabId, openSection);
-  return store ? <PanelBody store={store} /> : <div className="vp-panel" aria-busy="true" />;
+  return store ? <PanelBody store={store} /> : <div className="vap-panel" aria-busy="true" />;
 }
 
 /** Tells the store whether its tab is the active one and the window visible. */
@@ -165,7 +165,7 @@ function PanelBody({ store }: { store: PanelStore }) {
 
   if (state.error && !state.quote && state.bars.length === 0) {
     return (
-      <div className="vp-panel vp-error-only" ref={scrollRef}>
+      <div className="vap-panel vap-error-only" ref={scrollRef}>
         <p role="alert">{state.error}</p>
       </div>
     );
@@ -183,39 +183,39 @@ function PanelBody({ store }: { store: PanelStore }) {
         </ErrorBoundary>
       );
       return def.anchor ? (
-        <div key={def.id} id={anchorId(asset.symbol, def.anchor)} className="vp-anchor" data-section={def.id}>
+        <div key={def.id} id={anchorId(asset.symbol, def.anchor)} className="vap-anchor" data-section={def.id}>
           {body}
         </div>
       ) : (
-        <div key={def.id} className="vp-anchor" data-section={def.id}>
+        <div key={def.id} className="vap-anchor" data-section={def.id}>
           {body}
         </div>
       );
     });
 
   return (
-    <div className="vp-panel" ref={scrollRef} aria-label={t('assetPanel.label', { symbol: asset.symbol })} role="region">
+    <div className="vap-panel" ref={scrollRef} aria-label={t('assetPanel.label', { symbol: asset.symbol })} role="region">
       <Header state={state} now={Date.now()} />
-      <div id={anchorId(asset.symbol, 'chart')} className="vp-chart-box vp-anchor" style={{ height: chartHeight(windowHeight) }} data-section="chart">
+      <div id={anchorId(asset.symbol, 'chart')} className="vap-chart-box vap-anchor" style={{ height: chartHeight(windowHeight) }} data-section="chart">
         <AssetChart asset={asset} bars={state.bars} exchange={companyExchange(state)} />
       </div>
       <ContextStrip state={state} />
       {two ? (
-        <div className="vp-columns">
-          <div className="vp-column">{draw(cols.market)}</div>
-          <div className="vp-column">{draw(cols.company)}</div>
+        <div className="vap-columns">
+          <div className="vap-column">{draw(cols.market)}</div>
+          <div className="vap-column">{draw(cols.company)}</div>
         </div>
       ) : (
-        <div className="vp-column">
+        <div className="vap-column">
           {draw(cols.market)}
           {draw(cols.company)}
         </div>
       )}
-      {cols['crypto-book'].length > 0 && <div className={`vp-book${wide ? ' vp-book-wide' : ''}`}>{draw(cols['crypto-book'])}</div>}
-      <div id={anchorId(asset.symbol, 'notes')} className="vp-anchor" data-section="notes">
+      {cols['crypto-book'].length > 0 && <div className={`vap-book${wide ? ' vap-book-wide' : ''}`}>{draw(cols['crypto-book'])}</div>}
+      <div id={anchorId(asset.symbol, 'notes')} className="vap-anchor" data-section="notes">
         <NotesSection asset={asset} />
       </div>
-      <div className="vp-column">{draw(cols.foot)}</div>
+      <div className="vap-column">{draw(cols.foot)}</div>
     </div>
   );
 }

@@ -27,9 +27,9 @@ export function ContextStrip({ state }: { state: PanelState }) {
     const status = state.sources.marketStatus;
     if (typeof status !== 'string' || !status) return null;
     return (
-      <div className="vp-context" role="group" aria-label={t('assetPanel.context.label')}>
-        <span className="vp-context-item">
-          <span className={`vp-dot vp-dot-${statusTone(status)}`} aria-hidden="true" />
+      <div className="vap-context" role="group" aria-label={t('assetPanel.context.label')}>
+        <span className="vap-context-item">
+          <span className={`vap-dot vap-dot-${statusTone(status)}`} aria-hidden="true" />
           {t('assetPanel.context.market')}: {status.replace(/-/g, ' ')}
         </span>
       </div>
@@ -44,21 +44,21 @@ export function ContextStrip({ state }: { state: PanelState }) {
     const label = typeof s.fearGreedLabel === 'string' ? s.fearGreedLabel : '';
     if (cap === null && dom === null && fg === null) return null;
     return (
-      <div className="vp-context" role="group" aria-label={t('assetPanel.context.label')}>
+      <div className="vap-context" role="group" aria-label={t('assetPanel.context.label')}>
         {cap !== null && (
-          <span className="vp-context-item">
-            <span className="vp-muted">{t('assetPanel.context.marketCap')}</span> ${compactVolume(cap, lang)}
+          <span className="vap-context-item">
+            <span className="vap-muted">{t('assetPanel.context.marketCap')}</span> ${compactVolume(cap, lang)}
           </span>
         )}
         {dom !== null && (
-          <span className="vp-context-item">
-            <span className="vp-muted">{t('assetPanel.context.btcDom')}</span> {dom.toFixed(1)}%
+          <span className="vap-context-item">
+            <span className="vap-muted">{t('assetPanel.context.btcDom')}</span> {dom.toFixed(1)}%
           </span>
         )}
         {fg !== null && (
-          <span className="vp-context-item">
-            <span className="vp-muted">{t('assetPanel.context.fearGreed')}</span>{' '}
-            <span className={`vp-tone-${fearGreedTone(label)}`}>
+          <span className="vap-context-item">
+            <span className="vap-muted">{t('assetPanel.context.fearGreed')}</span>{' '}
+            <span className={`vap-tone-${fearGreedTone(label)}`}>
               {fg} {label}
             </span>
           </span>

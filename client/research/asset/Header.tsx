@@ -34,28 +34,28 @@ export function Identity({ asset, quote }: { asset: TabAsset; quote: Quote | nul
   const t = useTranslate();
   const config = useStore(MarketConfigStore, (s) => s.config);
   const parts = listingParts(asset.symbol);
-  const kind = <span className="vp-kind">{t(`assetPanel.kind.${asset.type}`)}</span>;
+  const kind = <span className="vap-kind">{t(`assetPanel.kind.${asset.type}`)}</span>;
   if (parts) {
     const name = listingName(asset, (s) => regionalStockNameIn(config, s));
     const currency = quote?.currency || asset.currency || 'USD';
     const line = [t('assetPanel.equity', { base: parts.base, suffix: parts.suffix }), asset.exchange, currency].filter(Boolean).join(' · ');
     return (
-      <div className="vp-identity">
-        <h2 className="vp-name-row">
-          <span className="vp-symbol">{name.toUpperCase()}</span>
+      <div className="vap-identity">
+        <h2 className="vap-name-row">
+          <span className="vap-symbol">{name.toUpperCase()}</span>
           {kind}
         </h2>
-        <span className="vp-sub">{line}</span>
+        <span className="vap-sub">{line}</span>
       </div>
     );
   }
   const name = asset.name && asset.name !== asset.symbol ? asset.name : '';
   return (
-    <div className="vp-identity">
-      <h2 className="vp-name-row">
-        <span className="vp-symbol">{asset.symbol}</span>
-        {name && <span className="vp-name">{name}</span>}
-        {asset.exchange && <span className="vp-exchange">{asset.exchange}</span>}
+    <div className="vap-identity">
+      <h2 className="vap-name-row">
+        <span className="vap-symbol">{asset.symbol}</span>
+        {name && <span className="vap-name">{name}</span>}
+        {asset.exchange && <span className="vap-exchange">{asset.exchange}</span>}
         {kind}
       </h2>
     </div>
@@ -68,29 +68,29 @@ export function PriceBlock({ state, now }: { state: PanelState; now: number }) {
   const { quote, asset } = state;
   if (!quote && state.loading.quote) {
     return (
-      <div className="vp-price-block" role="status">
+      <div className="vap-price-block" role="status">
         {t('assetPanel.loading')}
       </div>
     );
   }
-  if (!quote || !(quote.price > 0)) return <div className="vp-price-block">{t('assetPanel.noPrice')}</div>;
-  const tone = quote.change > 0 || (quote.change === 0 && quote.changePercent > 0) ? 'vp-up' : quote.change < 0 || quote.changePercent < 0 ? 'vp-down' : '';
+  if (!quote || !(quote.price > 0)) return <div className="vap-price-block">{t('assetPanel.noPrice')}</div>;
+  const tone = quote.change > 0 || (quote.change === 0 && quote.changePercent > 0) ? 'vap-up' : quote.change < 0 || quote.changePercent < 0 ? 'vap-down' : '';
   const stale = staleAge(asset.type, quote.timestamp, now);
   return (
-    <div className="vp-price-block">
-      <span className="vp-price" data-testid="asset-price">
+    <div className="vap-price-block">
+      <span className="vap-price" data-testid="asset-price">
         {formatPrice(asset.type, quote.price, quote.currency, lang)}
       </span>
       {(quote.change !== 0 || quote.changePercent !== 0) && (
-        <span className={`vp-change ${tone}`}>
+        <span className={`vap-change ${tone}`}>
           {formatChange(asset.type, quote.change, quote.price, lang)} ({formatPercent(quote.changePercent, lang)})
         </span>
       )}
-      <span className="vp-meta">
+      <span className="vap-meta">
         {quote.volume > 0 && <span>{t('assetPanel.volume', { volume: compactVolume(quote.volume, lang) })}</span>}
         <span>{t('assetPanel.lastUpdate', { time: quoteClock(quote.timestamp) })}</span>
         {stale && (
-          <span className="vp-stale">
+          <span className="vap-stale">
             <AlertTriangle aria-hidden="true" />
             {'hours' in stale ? t('assetPanel.staleHours', { n: stale.hours }) : t('assetPanel.staleDays', { n: stale.days })}
           </span>
@@ -114,13 +114,13 @@ export function RangeBar({ quote, type }: { quote: Quote | null; type: TabAsset[
   const low = formatPrice(type, pos.low, quote.currency, lang, d);
   const high = formatPrice(type, pos.high, quote.currency, lang, d);
   return (
-    <div className="vp-range" role="group" aria-label={t('assetPanel.week52Label', { low, high })}>
-      <span className="vp-muted">{t('assetPanel.week52')}</span>
-      <span className="vp-down">{low}</span>
-      <span className="vp-range-bar" aria-hidden="true">
-        <span className="vp-range-marker" style={{ left: `${pos.at}%` }} />
+    <div className="vap-range" role="group" aria-label={t('assetPanel.week52Label', { low, high })}>
+      <span className="vap-muted">{t('assetPanel.week52')}</span>
+      <span className="vap-down">{low}</span>
+      <span className="vap-range-bar" aria-hidden="true">
+        <span className="vap-range-marker" style={{ left: `${pos.at}%` }} />
       </span>
-      <span className="vp-up">{high}</span>
+      <span className="vap-up">{high}</span>
     </div>
   );
 }
@@ -129,11 +129,11 @@ export function Header({ state, now }: { state: PanelState; now: number }) {
   const t = useTranslate();
   const { asset } = state;
   return (
-    <header className="vp-header">
-      <div className="vp-header-row">
+    <header className="vap-header">
+      <div className="vap-header-row">
         <Identity asset={asset} quote={state.quote} />
         <PriceBlock state={state} now={now} />
-        <div className="vp-actions" role="toolbar" aria-label={t('assetPanel.actions')}>
+        <div className="vap-actions" role="toolbar" aria-label={t('assetPanel.actions')}>
           <AnalysisMenuButton asset={asset} name={asset.name} />
           <PinButton asset={asset} />
           <WatchlistButton asset={asset} />

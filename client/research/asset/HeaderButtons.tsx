@@ -29,7 +29,7 @@ export function PinButton({ asset }: { asset: TabAsset }) {
   const pinned = useStore(PinStore, (s) => s.pins.some((p) => p.id === chartPinId(asset.symbol)));
   const label = t(pinned ? 'assetPanel.pin.remove' : 'assetPanel.pin.add');
   return (
-    <button type="button" className={`vp-icon-btn${pinned ? ' vp-on' : ''}`} title={label} aria-label={label} aria-pressed={pinned} onClick={() => togglePin(asset)}>
+    <button type="button" className={`vap-icon-btn${pinned ? ' vap-on' : ''}`} title={label} aria-label={label} aria-pressed={pinned} onClick={() => togglePin(asset)}>
       {pinned ? <PinOff aria-hidden="true" /> : <Pin aria-hidden="true" />}
     </button>
   );
@@ -106,10 +106,10 @@ export function WatchlistButton({ asset }: { asset: TabAsset }) {
   const label = t(inList ? 'assetPanel.watchlist.folders' : 'assetPanel.watchlist.add');
   const symbol = asset.symbol.toUpperCase();
   return (
-    <div className="vp-menu-anchor" ref={box}>
+    <div className="vap-menu-anchor" ref={box}>
       <button
         type="button"
-        className={`vp-icon-btn${inList ? ' vp-on' : ''}`}
+        className={`vap-icon-btn${inList ? ' vap-on' : ''}`}
         title={label}
         aria-label={label}
         aria-haspopup={inList ? 'true' : undefined}
@@ -119,16 +119,16 @@ export function WatchlistButton({ asset }: { asset: TabAsset }) {
         <Star aria-hidden="true" fill={inList ? 'currentColor' : 'none'} />
       </button>
       {open && (
-        <div className="vp-menu" role="group" aria-label={t('assetPanel.watchlist.saveTo')}>
-          <div className="vp-menu-head">{t('assetPanel.watchlist.saveTo')}</div>
-          {folders.length === 0 && <div className="vp-menu-empty">{t('assetPanel.watchlist.none')}</div>}
+        <div className="vap-menu" role="group" aria-label={t('assetPanel.watchlist.saveTo')}>
+          <div className="vap-menu-head">{t('assetPanel.watchlist.saveTo')}</div>
+          {folders.length === 0 && <div className="vap-menu-empty">{t('assetPanel.watchlist.none')}</div>}
           {folderRows(folders).map(({ folder, depth }) => {
             const has = folder.items.some((s) => s.toUpperCase() === symbol);
             return (
               <button
                 key={folder.id}
                 type="button"
-                className="vp-menu-item"
+                className="vap-menu-item"
                 style={{ paddingLeft: 12 + 14 * depth }}
                 aria-pressed={has}
                 onClick={() => {
@@ -137,14 +137,14 @@ export function WatchlistButton({ asset }: { asset: TabAsset }) {
                   else store.addToFolder(folder.id, asset.symbol);
                 }}
               >
-                <span className="vp-check">{has && <Check aria-hidden="true" />}</span>
+                <span className="vap-check">{has && <Check aria-hidden="true" />}</span>
                 {folder.name}
               </button>
             );
           })}
           {naming ? (
             <input
-              className="vp-menu-input"
+              className="vap-menu-input"
               autoFocus
               value={name}
               placeholder={t('assetPanel.watchlist.folderName')}
@@ -153,14 +153,14 @@ export function WatchlistButton({ asset }: { asset: TabAsset }) {
               onKeyDown={onNameKey}
             />
           ) : (
-            <button type="button" className="vp-menu-item" onClick={() => setNaming(true)}>
+            <button type="button" className="vap-menu-item" onClick={() => setNaming(true)}>
               <FolderPlus aria-hidden="true" />
               {t('assetPanel.watchlist.newFolder')}
             </button>
           )}
           <button
             type="button"
-            className="vp-menu-item vp-danger"
+            className="vap-menu-item vap-danger"
             onClick={() => {
               AssetStore.getState().removeFromWatchlist(asset.symbol);
               setOpen(false);

@@ -28,19 +28,19 @@ export function NewsSection({ data, asset }: SectionViewProps<NewsData>) {
   return (
     <SectionFrame title={t('assetPanel.news.title')} asset={asset}>
       {data.loading ? (
-        <p className="vp-muted" role="status">
+        <p className="vap-muted" role="status">
           {t('assetPanel.news.loading')}
         </p>
       ) : (
-        <ul className="vp-news">
+        <ul className="vap-news">
           {data.items.map((n) => {
             const body = (
               <>
-                <span className="vp-news-head">
-                  {n.sentiment && <span className={`vp-tag vp-tag-${n.sentiment}`}>{t(`assetPanel.news.sentiment.${n.sentiment}`)}</span>}
-                  <span className="vp-news-title">{n.headline}</span>
+                <span className="vap-news-head">
+                  {n.sentiment && <span className={`vap-tag vap-tag-${n.sentiment}`}>{t(`assetPanel.news.sentiment.${n.sentiment}`)}</span>}
+                  <span className="vap-news-title">{n.headline}</span>
                 </span>
-                <span className="vp-muted">
+                <span className="vap-muted">
                   {[n.source, n.createdAt ? relative(n.createdAt, lang) : ''].filter(Boolean).join(' · ')}
                 </span>
               </>
@@ -48,11 +48,11 @@ export function NewsSection({ data, asset }: SectionViewProps<NewsData>) {
             return (
               <li key={n.key}>
                 {n.url ? (
-                  <a className="vp-news-item" href={n.url} target="_blank" rel="noopener noreferrer" onClick={open(n.url)}>
+                  <a className="vap-news-item" href={n.url} target="_blank" rel="noopener noreferrer" onClick={open(n.url)}>
                     {body}
                   </a>
                 ) : (
-                  <div className="vp-news-item">{body}</div>
+                  <div className="vap-news-item">{body}</div>
                 )}
               </li>
             );

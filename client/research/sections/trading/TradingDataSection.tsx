@@ -26,9 +26,9 @@ export function TradingDataSection({ data, asset }: SectionViewProps<TradingData
   }
   return (
     <SectionFrame title={t('assetPanel.trading.title')} subtitle={t('assetPanel.trading.subtitle')} asset={asset} button="trading-setup">
-      <dl className="vp-grid">
+      <dl className="vap-grid">
         {rows.map(([k, v]) => (
-          <div key={k} className="vp-cell">
+          <div key={k} className="vap-cell">
             <dt>{k}</dt>
             <dd>{v}</dd>
           </div>
