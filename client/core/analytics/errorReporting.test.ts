@@ -2,7 +2,7 @@ import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { createErrorReporting } from './errorReporting';
-import { prepareReport, shouldDropReport } from './reportFilters';
+import { prepareReport, scrubRecordingFrame, scrubReplayRecord, shouldDropReport } from './reportFilters';
 import { ApiError } from '../api/errors';
 
 type Ev = Parameters<typeof shouldDropReport>[0];
@@ -76,6 +76,27 @@ describe('what a kept report still carries', () => {
     expect(out?.user).toEqual({ id: 'u-1', ip_address: undefined });
     expect(out?.tags).toEqual({ feature: 'updater', op: 'check' });
     expect(out?.contexts?.react).toEqual({ componentStack: '\n    at Composer' });
+  });
+});
+
+describe('what a replay carries', () => {
+  it('keeps the visited addresses without query strings and fragments', () => {
+    const record = { type: 'replay_event', urls: ['https://web.veko.example/#auth-callback?accessToken=AT', 'veko-app://localhost/?s=1'], request: { url: 'https://web.veko.example/?code=C' } };
+    expect(scrubReplayRecord(record)).toEqual({ type: 'replay_event', urls: ['https://web.veko.example/', 'veko-app://localhost/'], request: { url: 'https://web.veko.example/' } });
+    const report = { type: undefined, request: { url: 'https://x.example/?q=1' } };
+    expect(scrubReplayRecord(report)).toBe(report);
+  });
+
+  it('scrubs the breadcrumb and span frames it records', () => {
+    const frame = {
+      type: 5,
+      timestamp: 1,
+      data: { tag: 'breadcrumb', payload: { category: 'fetch', message: 'GET /auth/google/poll?session=abc123', data: { url: 'https://api.veko.example/x?token=T1' } } },
+    };
+    const text = JSON.stringify(scrubRecordingFrame(frame));
+    expect(text).not.toContain('abc123');
+    expect(text).not.toContain('T1');
+    expect(text).toContain('https://api.veko.example/x');
   });
 });
 

@@ -60,12 +60,18 @@ export function createErrorReporting(o: ErrorReportingOptions): ErrorReportingSi
       o.target?.removeEventListener('unhandledrejection', onRejection);
     };
     return Promise.all([o.load(), import('./reportFilters')])
-      .then(([S, { prepareReport, scrubBreadcrumb, scrubSpan }]) => {
+      .then(([S, { prepareReport, scrubBreadcrumb, scrubSpan, scrubReplayRecord, scrubRecordingFrame }]) => {
         const integrations = o.browserIntegrations
           ? [
               S.browserTracingIntegration(),
               // Text is masked too: the window shows conversations, notes and portfolios.
-              S.replayIntegration({ maskAllText: true, maskAllInputs: true, useCompression: false }),
+              S.replayIntegration({
+                maskAllText: true,
+                maskAllInputs: true,
+                // Our policy admits no worker from a blob address.
+                useCompression: false,
+                beforeAddRecordingEvent: (frame) => scrubRecordingFrame(frame),
+              }),
             ]
           : [];
         S.init({
@@ -84,6 +90,7 @@ export function createErrorReporting(o: ErrorReportingOptions): ErrorReportingSi
           beforeBreadcrumb: (b) => scrubBreadcrumb(b),
           beforeSendSpan: (span) => scrubSpan(span),
         });
+        S.addEventProcessor((event) => scrubReplayRecord(event));
         sdk = S;
         stopListening();
         const held = early;

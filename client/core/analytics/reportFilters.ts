@@ -125,3 +125,18 @@ export function scrubSpan(span: Span): Span {
   span.attributes = attributes as typeof span.attributes;
   return span;
 }
+
+/** The replay's own record: the addresses it visited, without query strings or fragments. */
+export function scrubReplayRecord<E extends { type?: string; urls?: string[]; request?: { url?: string } }>(event: E): E {
+  if (event.type !== 'replay_event') return event;
+  return {
+    ...event,
+    urls: event.urls?.map(scrubUrl),
+    ...(event.request ? { request: { url: event.request.url && scrubUrl(event.request.url) } } : {}),
+  };
+}
+
+/** A replay's breadcrumb and span frames: their texts and addresses scrubbed like a report's. */
+export function scrubRecordingFrame<F extends { data?: unknown }>(frame: F): F {
+  return frame.data && typeof frame.data === 'object' ? { ...frame, data: scrubValue(frame.data) } : frame;
+}
