@@ -13,12 +13,14 @@
 #include "app/startup.h"
 #include "bridge/router.h"
 #include "builtin/builtin.h"
+#include "deeplink.h"
 #include "http.h"
 #include "opener.h"
 #include "platform/installer.h"
 #include "platform/open_uri.h"
 #include "platform/secret_key.h"
 #include "platform/shell.h"
+#include "platform/single_instance.h"
 #include "store.h"
 #include "updater.h"
 
@@ -28,6 +30,7 @@ namespace {
 
 struct Services {
   ResourceTable& resources;
+  EventComponent* events = nullptr;
 };
 
 using Factory = std::function<std::unique_ptr<Component>(const AppConfig&, Services&)>;
@@ -44,6 +47,9 @@ int main(int argc, char** argv) {
   bool automation = false;
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--automation") == 0) automation = true;
+  // The `veko:` link the desktop opened the program with (`Exec=veko-terminal %u`).
+  const auto launch_links = links_from_arguments(std::vector<std::string>(argv + 1, argv + argc));
+  DeepLinkComponent* deep_link = nullptr;
 
   UpdateComponent* update_component = nullptr;
   StoreComponent* store_component = nullptr;
@@ -65,7 +71,14 @@ int main(int argc, char** argv) {
         update_component = updater.get();
         return updater;
       },
-      [](const AppConfig&, Services&) { return std::make_unique<DeepLinkComponent>(); },
+      [&](const AppConfig&, Services& s) {
+        EventComponent& events = *s.events;
+        auto c = std::make_unique<DeepLinkComponent>(
+            launch_links, [&events](const json& links) { events.emit(std::string(kNewLinkEvent), links); },
+            [&events] { return events.has_listener(std::string(kNewLinkEvent)); });
+        deep_link = c.get();
+        return c;
+      },
       [&](const AppConfig&, Services&) {
         return std::make_unique<ProcessComponent>([&] {
           // Pending store saves reach the disk before this image is replaced; after an update the
@@ -110,10 +123,22 @@ int main(int argc, char** argv) {
   }
 
   ResourceTable resources;
-  Services services{resources};
   Router router;
   auto events_owned = std::make_unique<EventComponent>();
   EventComponent& events = *events_owned;
+  Services services{resources, &events};
+
+  // One program per profile: a later launch hands its link to the running one (which comes
+  // forward) and ends here, before it creates anything. Calls arrive once the loop runs.
+  const auto role = platform::claim_single_instance(
+      platform::instance_name(config->identity.identifier, config->data_dir.string()), launch_links,
+      [&](std::vector<std::string> links) {
+        if (deep_link) deep_link->receive(links);
+        router.dispatch("main", "plugin:window|set_focus", json{{"label", "main"}}, [](CommandResult) {},
+                        [](std::uint32_t, json) {});
+      });
+  if (role == platform::InstanceRole::handed_over) return 0;
+
   auto shell = platform::create_shell(*config, router, events);
   router.add(std::make_unique<AppComponent>(config->identity));
   router.add(std::move(events_owned));
@@ -122,6 +147,9 @@ int main(int argc, char** argv) {
   router.add(shell->webview_component());
   for (const char* name : {"image", "menu", "path", "tray"}) router.add(std::make_unique<UnsupportedComponent>(name));
   for (auto& make : plugins) router.add(make(*config, services));
+  events.set_listen_observer([&](const std::string& event) {
+    if (event == kNewLinkEvent) deep_link->listener_added();
+  });
 
   std::string run_error;
   if (!shell->run(&run_error)) VEKO_FATAL("an error occurred while running the application: " + run_error);

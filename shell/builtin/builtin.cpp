@@ -60,7 +60,10 @@ void EventComponent::invoke(Invocation inv) {
       id = next_id_++;
       listeners_.push_back({id, event, inv.window_label, *handler, inv.callback});
     }
-    return inv.respond(CommandResult::success(id));
+    inv.respond(CommandResult::success(id));
+    // After the answer, so what the observer emits reaches a page that knows its subscription.
+    if (observer_) observer_(event);
+    return;
   }
   if (inv.command == "unlisten") {
     auto id = u32_arg(inv.args, "eventId");
@@ -99,6 +102,11 @@ void EventComponent::emit(const std::string& event, const json& payload, const s
   for (const auto& l : to_call) l.sink(l.handler, json{{"event", event}, {"id", l.id}, {"payload", payload}});
 }
 
+bool EventComponent::has_listener(const std::string& event) {
+  std::lock_guard lock(mu_);
+  return std::any_of(listeners_.begin(), listeners_.end(), [&](const Listener& l) { return l.event == event; });
+}
+
 void EventComponent::forget_window(const std::string& label) {
   std::lock_guard lock(mu_);
   std::erase_if(listeners_, [&](const Listener& l) { return l.window_label == label; });
@@ -119,10 +127,5 @@ void ProcessComponent::invoke(Invocation inv) {
 }
 
 void UpdaterComponent::invoke(Invocation inv) { inv.respond(unsupported()); }
-
-void DeepLinkComponent::invoke(Invocation inv) {
-  if (inv.command == "get_current") return inv.respond(CommandResult::success(nullptr));
-  inv.respond(unsupported());
-}
 
 }  // namespace veko::shell

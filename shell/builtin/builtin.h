@@ -1,5 +1,5 @@
 // Components that need no platform code: application information, events, resource handles,
-// process restart, and the places of updates and deep links in the registration order.
+// process restart, and the place of updates in the registration order.
 #pragma once
 
 #include <functional>
@@ -43,6 +43,11 @@ class EventComponent final : public Component {
   void emit(const std::string& event, const json& payload, const std::string& target_label = {});
   // Drops the subscriptions of a window that went away.
   void forget_window(const std::string& label);
+  // Whether any window listens for `event`.
+  bool has_listener(const std::string& event);
+  // Called (on the listening call's thread) after a page subscribed to `event` and was answered.
+  using ListenObserver = std::function<void(const std::string& event)>;
+  void set_listen_observer(ListenObserver observer) { observer_ = std::move(observer); }
 
   static bool valid_event_name(const std::string& name);
 
@@ -57,6 +62,7 @@ class EventComponent final : public Component {
   std::mutex mu_;
   std::uint32_t next_id_ = 1;
   std::vector<Listener> listeners_;
+  ListenObserver observer_;
 };
 
 class ResourcesComponent final : public Component {
@@ -84,13 +90,6 @@ class ProcessComponent final : public Component {
 class UpdaterComponent final : public Component {
  public:
   std::string_view name() const override { return "updater"; }
-  void invoke(Invocation inv) override;
-};
-
-// Launch links are not built yet: there is never a current link.
-class DeepLinkComponent final : public Component {
- public:
-  std::string_view name() const override { return "deep-link"; }
   void invoke(Invocation inv) override;
 };
 

@@ -30,7 +30,7 @@ function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function startSession({ env = {} } = {}) {
+export async function startSession({ env = {}, args = [] } = {}) {
   const home = mkdtempSync(join(tmpdir(), 'veko-e2e-'));
   const port = await freePort();
   const driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], {
@@ -70,7 +70,7 @@ export async function startSession({ env = {} } = {}) {
   }
   const created = await request('POST', '/session', {
     capabilities: {
-      alwaysMatch: { 'webkitgtk:browserOptions': { binary: process.env.VEKO_SHELL_BIN, args: ['--automation'] } },
+      alwaysMatch: { 'webkitgtk:browserOptions': { binary: process.env.VEKO_SHELL_BIN, args: ['--automation', ...args] } },
     },
   });
   const id = created.sessionId;

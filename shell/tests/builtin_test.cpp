@@ -104,14 +104,10 @@ TEST(App, AnswersIdentity) {
   EXPECT_EQ(h.call(app, "main", "app_hide", json::object()).error, "not supported on this platform");
 }
 
-TEST(Placeholders, UpdatesUnsupportedAndNoLaunchLink) {
+TEST(Placeholders, UpdatesUnsupported) {
   UpdaterComponent updater;
-  DeepLinkComponent links;
   Harness h;
   EXPECT_EQ(h.call(updater, "main", "check", json::object()).error, "not supported on this platform");
-  auto current = h.call(links, "main", "get_current", json::object());
-  EXPECT_TRUE(current.ok);
-  EXPECT_EQ(current.value, nullptr);
 }
 
 TEST(Process, RestartFailureIsReported) {
