@@ -23,6 +23,7 @@ describe('chart service symbol', () => {
     ['USDT', 'CRYPTO', undefined, 'BINANCE:USDTUSD'],
     ['EURUSD', 'FOREX', undefined, 'FX_IDC:EURUSD'],
     ['C:EUR/USD', 'FOREX', undefined, 'FX_IDC:EURUSD'],
+    ['EURUSD=X', 'FOREX', undefined, 'FX_IDC:EURUSD'],
     ['GC=F', 'COMMODITY', undefined, 'TVC:GOLD'],
     ['CL', 'COMMODITY', undefined, 'NYMEX:CL1!'],
     ['XX=F', 'COMMODITY', undefined, 'TVC:XX'],

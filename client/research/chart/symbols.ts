@@ -70,7 +70,8 @@ export function chartSymbol(symbol: string, type: AssetType, exchange?: string):
     case 'CRYPTO':
       return cryptoSymbol(s);
     case 'FOREX':
-      return `FX_IDC:${s.replace(/^c:/i, '').replace(/[-/]/g, '')}`;
+      // A quote feed's "=X" ending is not part of the pair.
+      return `FX_IDC:${s.replace(/^c:/i, '').replace(/=x$/i, '').replace(/[-/]/g, '')}`;
     case 'COMMODITY': {
       const root = s.replace(/=F/g, '');
       return COMMODITY_ROOTS[root] ?? `TVC:${root}`;
