@@ -165,7 +165,7 @@ function PanelBody({ store }: { store: PanelStore }) {
 
   if (state.error && !state.quote && state.bars.length === 0) {
     return (
-      <div className="vap-panel vap-error-only" ref={scrollRef}>
+      <div className="vap-panel vap-error-only" ref={scrollRef} data-symbol={asset.symbol}>
         <p role="alert">{state.error}</p>
       </div>
     );
@@ -194,7 +194,7 @@ function PanelBody({ store }: { store: PanelStore }) {
     });
 
   return (
-    <div className="vap-panel" ref={scrollRef} aria-label={t('assetPanel.label', { symbol: asset.symbol })} role="region">
+    <div className="vap-panel" ref={scrollRef} aria-label={t('assetPanel.label', { symbol: asset.symbol })} role="region" data-symbol={asset.symbol}>
       <Header state={state} now={Date.now()} />
       <div id={anchorId(asset.symbol, 'chart')} className="vap-chart-box vap-anchor" style={{ height: chartHeight(windowHeight) }} data-section="chart">
         <AssetChart asset={asset} bars={state.bars} exchange={companyExchange(state)} />

@@ -170,18 +170,26 @@ describe('the panel cache', () => {
     return f;
   }
 
-  it('reopening within 60 s restores every recorded field without requests', async () => {
+  it('reopening within 60 s restores every recorded field without requests; only what the cache cannot hold is read', async () => {
     await loaded('STOCK', 'NVDA');
     vi.advanceTimersByTime(59_000);
     const { svc, calls } = fakeService();
     const s = open(asset('STOCK', 'NVDA'), svc);
     await s.getState().load();
-    expect(calls).toEqual([]);
+    expect(calls.sort()).toEqual(['marketStatus', 'marketStructure']);
     const st = s.getState();
     expect(st.quote?.price).toBe(12);
     expect(st.bars).toHaveLength(2);
-    expect(Object.keys(st.sources).sort()).toEqual(['earnings', 'filings', 'fundamentals', 'news', 'politicianTrades', 'technicalSummary']);
+    expect(Object.keys(st.sources)).toEqual(expect.arrayContaining(['earnings', 'filings', 'fundamentals', 'news', 'politicianTrades', 'technicalSummary']));
     expect(st.loadedAt).toBe(T0 + 59_000);
+    await flush();
+    expect(s.getState().sources.marketStructure).toEqual({ bias: 'bullish' });
+
+    // A later cache hit in the same panel (switching back) reads nothing at all.
+    calls.length = 0;
+    await s.getState().load();
+    await flush();
+    expect(calls).toEqual([]);
   });
 
   it('a forex reopen restores the forex quote', async () => {
@@ -189,9 +197,8 @@ describe('the panel cache', () => {
     const { svc, calls } = fakeService();
     const s = open(asset('FOREX', 'EURUSD'), svc);
     await s.getState().load();
-    expect(calls).toEqual([]);
+    expect(calls.sort()).toEqual(['forexStatus', 'marketStructure']);
     expect(s.getState().sources.forexQuote).toEqual({ bid: 1, ask: 1.0002 });
-    expect(s.getState().sources.forexStatus).toBeUndefined();
   });
 
   it('after 60 s everything is requested again', async () => {

@@ -112,11 +112,17 @@ export function createPanelStore(asset: TabAsset, deps: PanelStoreDeps = {}): Pa
       if (changed) set({ unavailable: next });
     }
 
-    function startBackground(gen: number): void {
+    /** The fan-out after quote and bars. `unrecordedOnly`: just the sources a cache hit cannot
+     *  restore (a newly opened panel restored from the cache still shows every section). */
+    function startBackground(gen: number, unrecordedOnly = false): void {
       const bg: Promise<void>[] = [];
-      const one = (source: SourceId, request: () => Promise<unknown>) => bg.push(fetchInto(gen, source, request));
+      const one = (source: SourceId, request: () => Promise<unknown>) => {
+        if (!(unrecordedOnly && isRecorded(source))) bg.push(fetchInto(gen, source, request));
+      };
+      if (unrecordedOnly && type === 'CRYPTO') set({ loading: { ...get().loading, orderBook: true, cryptoMarketData: true } });
       if (type === 'STOCK') {
         one('fundamentals', () => service.fundamentals(symbol));
+        if (!unrecordedOnly) {
         const group = Promise.allSettled([
           service.earnings(symbol),
           service.ratings(symbol),
@@ -132,6 +138,7 @@ export function createPanelStore(asset: TabAsset, deps: PanelStoreDeps = {}): Pa
           apply('politicianTrades', val(trades, []));
         });
         bg.push(group);
+        }
         one('marketStatus', () => service.marketStatus());
       } else if (type === 'FOREX') {
         one('forexQuote', () => service.forexQuote(symbol));
@@ -157,8 +164,10 @@ export function createPanelStore(asset: TabAsset, deps: PanelStoreDeps = {}): Pa
       }
       one('technicalSummary', () => service.technicalSummary(type, symbol));
       one('marketStructure', () => service.marketStructure(type, symbol));
-      set({ loading: { ...get().loading, news: true } });
-      one('news', () => service.news(symbol));
+      if (!unrecordedOnly) {
+        set({ loading: { ...get().loading, news: true } });
+        one('news', () => service.news(symbol));
+      }
     }
 
     function restore(entry: PanelCacheEntry): void {
@@ -180,7 +189,9 @@ export function createPanelStore(asset: TabAsset, deps: PanelStoreDeps = {}): Pa
       if (closed || get().busy) return;
       const cached = freshPanelCache(cacheKey, now());
       if (cached) {
+        const first = get().loadedAt === 0;
         restore(cached);
+        if (first) startBackground(++generation, true);
         return;
       }
       const gen = ++generation;
