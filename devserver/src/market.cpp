@@ -194,8 +194,9 @@ std::string date_of(int64_t day) {
 
 int weekday(int64_t day) { return static_cast<int>((day + 4) % 7); }  // 1970-01-01 was a Thursday; 0 = Sunday
 
-double round_price(double p) {
-  double scale = p >= 1000 ? 100 : p >= 1 ? 100 : p >= 0.01 ? 10000 : 1000000;
+// Currencies quote to the pip's tenth (five decimals, three for yen-like rates); the rest in cents.
+double round_price(const Instrument &inst, double p) {
+  double scale = inst.type == "FOREX" ? (p >= 20 ? 1000 : 100000) : p >= 1 ? 100 : p >= 0.01 ? 10000 : 1000000;
   return std::round(p * scale) / scale;
 }
 
@@ -300,8 +301,8 @@ int64_t MarketModel::current_day(const Instrument &inst, int64_t now) const {
   return day;
 }
 
-double MarketModel::opening_price(const Instrument &inst, int64_t day) const { return round_price(open_of(inst, day)); }
-double MarketModel::closing_price(const Instrument &inst, int64_t day) const { return round_price(close_of(inst, day)); }
+double MarketModel::opening_price(const Instrument &inst, int64_t day) const { return round_price(inst, open_of(inst, day)); }
+double MarketModel::closing_price(const Instrument &inst, int64_t day) const { return round_price(inst, close_of(inst, day)); }
 
 bool MarketModel::open_at(const Instrument &inst, int64_t t) const {
   int64_t day = current_day(inst, t), open_s, close_s;
@@ -369,10 +370,10 @@ Bar MarketModel::bar_of(const Instrument &inst, int64_t day, int64_t now) const 
     b.high = std::max(b.high, p);
     b.low = std::min(b.low, p);
   }
-  b.open = round_price(b.open);
-  b.close = round_price(b.close);
-  b.high = round_price(b.high);
-  b.low = round_price(b.low);
+  b.open = round_price(inst, b.open);
+  b.close = round_price(inst, b.close);
+  b.high = round_price(inst, b.high);
+  b.low = round_price(inst, b.low);
   // Now and then a day trades several times its usual volume.
   double spike = gauss(inst, day, 7);
   double surge = spike > 1.6 ? 2.0 + (spike - 1.6) * 3.0 : 1.0;
@@ -390,6 +391,45 @@ std::vector<Bar> MarketModel::daily_bars(const Instrument &inst, int count, int6
   }
   std::reverse(bars.begin(), bars.end());
   return bars;
+}
+
+std::vector<Bar> MarketModel::intraday_bars(const Instrument &inst, int64_t from, int64_t to, int64_t step) const {
+  std::vector<Bar> out;
+  if (step <= 0 || to < from) return out;
+  for (int64_t day = from / kDay - 1; day <= to / kDay + 1; ++day) {
+    if (!trades_on(inst, day)) continue;
+    int64_t open_s, close_s;
+    session(inst, day, open_s, close_s);
+    int64_t start = day * kDay + open_s, end = day * kDay + close_s;
+    double len = static_cast<double>(end - start);
+    auto dp = day_path(inst, day);
+    auto frac = [&](int64_t t) { return std::clamp(static_cast<double>(t - start) / len, 0.0, 1.0); };
+    for (int64_t t = start; t < end && t <= to; t += step) {
+      if (t < from) continue;
+      double f0 = frac(t), f1 = frac(std::min({t + step, end, to}));
+      Bar b;
+      b.time = t;
+      b.date = date_of(t / kDay);
+      b.open = dp.at(f0);
+      b.close = dp.at(f1);
+      b.high = std::max(b.open, b.close);
+      b.low = std::min(b.open, b.close);
+      for (int i = 1; i < 6; ++i) {
+        double p = dp.at(f0 + (f1 - f0) * i / 6.0);
+        b.high = std::max(b.high, p);
+        b.low = std::min(b.low, p);
+      }
+      b.open = round_price(inst, b.open);
+      b.close = round_price(inst, b.close);
+      b.high = round_price(inst, b.high);
+      b.low = round_price(inst, b.low);
+      // Busier at the open and the close of a session.
+      double mid = (f0 + f1) / 2, smile = 0.6 + 1.6 * (mid - 0.5) * (mid - 0.5) * 4;
+      b.volume = std::round(inst.base_volume * (f1 - f0) * smile * std::exp(0.25 * gauss(inst, t, 8)));
+      out.push_back(b);
+    }
+  }
+  return out;
 }
 
 double MarketModel::price_at(const Instrument &inst, int64_t t) const {
@@ -434,7 +474,7 @@ Quote MarketModel::quote(const Instrument &inst, int64_t now) const {
   q.high = today.high;
   q.low = today.low;
   q.volume = today.volume;
-  q.change = round_price(q.price - q.prev_close);
+  q.change = round_price(inst, q.price - q.prev_close);
   q.change_pct = q.prev_close ? std::round((q.price - q.prev_close) / q.prev_close * 10000) / 100 : 0;
   q.week52_high = std::max({year.high, today.high, today.close});
   q.week52_low = std::min({year.low, today.low, today.close});

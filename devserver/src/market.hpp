@@ -59,6 +59,9 @@ public:
   Quote quote(const Instrument &inst, int64_t now) const;
   // The last `count` trading days up to now; today's bar is partial while its session runs.
   std::vector<Bar> daily_bars(const Instrument &inst, int count, int64_t now) const;
+  // Bars of `step` seconds inside the sessions between two moments (bars starting in [from, to]); the bar
+  // running at `to` is partial, so its close is the price at `to`.
+  std::vector<Bar> intraday_bars(const Instrument &inst, int64_t from, int64_t to, int64_t step) const;
   // Price at a moment (intraday path inside a session, last close outside).
   double price_at(const Instrument &inst, int64_t t) const;
 

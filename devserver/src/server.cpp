@@ -10,6 +10,8 @@
 #include "crypto.hpp"
 #include "faults.hpp"
 #include "market.hpp"
+#include "notes.hpp"
+#include "research.hpp"
 #include "routes.hpp"
 #include "social.hpp"
 
@@ -109,6 +111,9 @@ DevServer::DevServer(Options options) : ctx_(std::make_unique<Context>()) {
   register_watchlist_routes(api);
   register_dashboard_routes(api);
   register_activity_routes(api);
+  register_research_routes(api);
+  register_research_market_routes(api);
+  register_note_routes(api);
   register_dev_routes(api);
 }
 

@@ -215,14 +215,31 @@ int64_t range_start(const std::string &range, int64_t now) {
   return now - 366 * kDay;  // "1Y" and anything unknown
 }
 
-// Daily bars of one instrument between two moments (inclusive).
-json bars_between(Context &ctx, const std::string &symbol, int64_t from, int64_t to) {
+// Seconds per bar of a timeframe ("5Min", "15Min", "1Hour") or interval ("minute", "hourly"); 0 for daily.
+int64_t bar_step(const std::string &frame) {
+  if (frame == "1Min" || frame == "minute") return 60;
+  if (frame == "5Min") return 300;
+  if (frame == "15Min") return 900;
+  if (frame == "30Min") return 1800;
+  if (frame == "1Hour" || frame == "hourly" || frame == "hour") return 3600;
+  return 0;
+}
+
+// Bars of one instrument between two moments (inclusive): daily, or intraday when `step` is set.
+json bars_between(Context &ctx, const std::string &symbol, int64_t from, int64_t to, int64_t step = 0) {
   const auto *inst = ctx.market->find(symbol);
   if (!inst) throw HttpError(404, "Unknown symbol " + symbol);
   auto now = ctx.market->now();
   to = std::min(to, now);
-  int days = static_cast<int>(std::clamp<int64_t>((now - from) / kDay + 2, 2, 5 * 366 + 2));
   json out = json::array();
+  if (step) {
+    from = std::max(from, to - 31 * kDay);  // at most a month of intraday bars
+    for (const auto &b : ctx.market->intraday_bars(*inst, from, to, step))
+      out.push_back({{"time", b.time}, {"date", b.date}, {"open", b.open}, {"high", b.high},
+                     {"low", b.low},   {"close", b.close}, {"volume", b.volume}});
+    return out;
+  }
+  int days = static_cast<int>(std::clamp<int64_t>((now - from) / kDay + 2, 2, 5 * 366 + 2));
   for (const auto &b : ctx.market->daily_bars(*inst, days, now)) {
     if (b.time + kDay <= from || b.time > to) continue;
     out.push_back({{"time", b.time}, {"date", b.date}, {"open", b.open}, {"high", b.high},
@@ -343,20 +360,21 @@ void register_watchlist_routes(Api &api) {
   // Daily price history (every timeframe answers daily bars).
   api.get("/stocks/bars", Access::Public, [&ctx](Call &c) {
     auto now = ctx.market->now();
-    c.reply(bars_between(ctx, required_query(c, "symbol"), range_start(c.query("range", "1Y"), now), now));
+    c.reply(bars_between(ctx, required_query(c, "symbol"), range_start(c.query("range", "1Y"), now), now,
+                         bar_step(c.query("timeframe"))));
   });
   api.get("/crypto/bars", Access::Public, [&ctx](Call &c) {
     auto now = ctx.market->now();
     auto from = day_of(c.query("start")).value_or(now - 366 * kDay);
     auto to = day_of(c.query("end")).value_or(now) + kDay - 1;
-    c.reply(bars_between(ctx, required_query(c, "symbol"), from, to));
+    c.reply(bars_between(ctx, required_query(c, "symbol"), from, to, bar_step(c.query("timeframe"))));
   });
   for (auto [path, key] : {std::pair{"/forex/timeseries", "pair"}, std::pair{"/commodities/timeseries", "symbol"}}) {
     api.get(path, Access::Public, [&ctx, key = std::string(key)](Call &c) {
       auto now = ctx.market->now();
       auto from = day_of(c.query("start_date")).value_or(now - 366 * kDay);
       auto to = day_of(c.query("end_date")).value_or(now) + kDay - 1;
-      c.reply({{"data", bars_between(ctx, required_query(c, key), from, to)}});
+      c.reply({{"data", bars_between(ctx, required_query(c, key), from, to, bar_step(c.query("interval")))}});
     });
   }
 }
