@@ -4,6 +4,7 @@ import { useStore } from 'zustand';
 import type { StoreApi } from 'zustand/vanilla';
 import { useTranslate } from '../i18n/useLanguage';
 import { UpdateStore, type UpdateState } from './updateStore';
+import './update.css';
 
 export default function UpdateCard({ store = UpdateStore }: { store?: StoreApi<UpdateState> }) {
   const t = useTranslate();
