@@ -74,6 +74,10 @@ describe('the embedded chart', () => {
     expect(drawn.charts).toHaveLength(1);
     expect(drawn.charts[0].bars.at(-1)).toEqual(bars);
     expect(caption()).toBe('Veko chart · EODHD (TV data unavailable)');
+    // the company's exchange arriving later does not send the user back to a waiting frame
+    await render(<AssetChart asset={nvda} bars={bars} exchange="XNAS" />);
+    expect(frame()).toBeNull();
+    expect(drawn.charts).toHaveLength(1);
   });
 
   it('keeps the widget once its frame speaks; messages from other windows do not count', async () => {

@@ -35,15 +35,18 @@ export function AssetChart({ asset, bars, exchange }: AssetChartProps) {
   const { symbol, type } = asset;
   const sym = useMemo(() => chartSymbol(symbol, type, exchange), [symbol, type, exchange]);
   const identity = `${type}|${symbol}|${exchange ?? ''}`;
+  // Whether the service can be reached does not depend on the exchange: an exchange code that
+  // arrives after the fallback keeps the own chart instead of waiting for the service again.
+  const instrument = `${type}|${symbol}`;
   const [failed, setFailed] = useState<string | null>(null);
-  const embed = sym !== null && !ownChartOnly(symbol, type) && failed !== identity;
+  const embed = sym !== null && !ownChartOnly(symbol, type) && failed !== instrument;
 
   return (
     <div className="vac-chart" role="region" aria-label={t('assetChart.region')}>
       {embed ? (
-        <EmbedFrame key={identity} url={embedUrl(sym)} title={t('assetChart.frameTitle', { symbol })} onFail={() => setFailed(identity)} />
+        <EmbedFrame key={identity} url={embedUrl(sym)} title={t('assetChart.frameTitle', { symbol })} onFail={() => setFailed(instrument)} />
       ) : (
-        <OwnChart key={identity} bars={bars} serviceFailed={failed === identity} />
+        <OwnChart key={instrument} bars={bars} serviceFailed={failed === instrument} />
       )}
       {sym !== null && (
         <button
