@@ -66,7 +66,7 @@ export function PriceBlock({ state, now }: { state: PanelState; now: number }) {
   const t = useTranslate();
   const lang = useLanguage();
   const { quote, asset } = state;
-  if (!quote && state.loading.quote) {
+  if (!quote && !state.error && (state.loading.quote || state.loadedAt === 0)) {
     return (
       <div className="vap-price-block" role="status">
         {t('assetPanel.loading')}
