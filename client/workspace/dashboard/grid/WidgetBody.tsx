@@ -20,9 +20,10 @@ function bodyFor(id: string): LazyExoticComponent<Body> | null {
   return body;
 }
 
-export function WidgetSkeleton() {
+/** `still` for a body that is not coming: a pulse would promise data that never arrives. */
+export function WidgetSkeleton({ still = false }: { still?: boolean }) {
   return (
-    <div className="vk-widget-skeleton" aria-hidden="true">
+    <div className={still ? 'vk-widget-skeleton vk-widget-skeleton-still' : 'vk-widget-skeleton'} aria-hidden="true">
       <span />
       <span />
       <span />
@@ -32,7 +33,7 @@ export function WidgetSkeleton() {
 
 export const WidgetBody = memo(function WidgetBody({ id }: { id: string }) {
   const Body = id.startsWith(PIN_PREFIX) ? PinBody : bodyFor(id);
-  if (!Body) return <WidgetSkeleton />;
+  if (!Body) return <WidgetSkeleton still />;
   return (
     <Suspense fallback={<WidgetSkeleton />}>
       <Body widgetId={id} />
