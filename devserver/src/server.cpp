@@ -114,6 +114,7 @@ DevServer::DevServer(Options options) : ctx_(std::make_unique<Context>()) {
   register_research_routes(api);
   register_research_market_routes(api);
   register_note_routes(api);
+  register_updater_routes(api);
   register_dev_routes(api);
 }
 
