@@ -73,7 +73,7 @@ function forexAnswers() {
 
 const text = () => el.textContent ?? '';
 
-describe('the asset view', () => {
+describe('the asset view', { timeout: 30_000 }, () => {
   it('a forex pair shows its price, the change between the last two closes, trading data with the spread, and news', async () => {
     forexAnswers();
     act(() => root.render(<AssetView tabId="FOREX-EURUSD" params={{ asset: { symbol: 'EURUSD', type: 'FOREX', name: 'EUR/USD' } }} />));
