@@ -1,11 +1,12 @@
 #!/bin/sh
 # Packs the built program into a scratch folder and checks the .deb: lintian finds no errors,
 # the desktop entry validates and owns the `veko:` scheme, and the files land where a system
-# expects them. Usage: check-deb.sh BUILD_DIR VERSION
+# expects them. Usage: check-deb.sh BUILD_DIR VERSION [CPACK]
 set -eu
 build=$1
 version=$2
-for tool in cpack dpkg-deb lintian desktop-file-validate identify; do
+cpack=${3:-cpack}
+for tool in "$cpack" dpkg-deb lintian desktop-file-validate identify; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipping: $tool is not installed"; exit 77; }
 done
 [ -x "$build/shell/veko-terminal" ] || { echo "skipping: $build/shell/veko-terminal is not built"; exit 77; }
@@ -14,7 +15,7 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/veko-deb-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+"$cpack" --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log"; fail "cpack"; }
 deb="$scratch/out/veko-terminal_${version}_amd64.deb"
 [ -f "$deb" ] || { ls "$scratch/out"; fail "no $deb"; }

@@ -15,6 +15,7 @@ void register_asset_routes(Api &api);
 void register_watchlist_routes(Api &api);  // watchlists, folders, movers, daily price history
 void register_dashboard_routes(Api &api);  // market overview, prices, snapshots, exchange calendar
 void register_activity_routes(Api &api);  // the analyst's activity log
+void register_attribution_routes(Api &api);  // the one-time attribution claim
 void register_updater_routes(Api &api);  // release manifest and release files
 void register_dev_routes(Api &api);  // loopback-only admin routes (faults, app config)
 

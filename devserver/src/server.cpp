@@ -111,6 +111,7 @@ DevServer::DevServer(Options options) : ctx_(std::make_unique<Context>()) {
   register_watchlist_routes(api);
   register_dashboard_routes(api);
   register_activity_routes(api);
+  register_attribution_routes(api);
   register_research_routes(api);
   register_research_market_routes(api);
   register_note_routes(api);
