@@ -390,6 +390,12 @@ std::string mic_of(const Instrument &inst) {
   return inst.exchange;
 }
 
+// Saturday and Sunday move to the Monday after.
+int64_t weekday_on_or_after(int64_t day) {
+  int wd = weekday_of(day);
+  return wd == 6 ? day + 2 : wd == 0 ? day + 1 : day;
+}
+
 struct Quarter {
   std::string period;  // "Q3 2026"
   int64_t end_day;     // last day of the quarter
@@ -509,8 +515,10 @@ json fundamentals(const MarketModel &m, const Instrument &inst, int64_t now) {
     int64_t ex = today - ((today - phase) % step + step) % step;  // the latest ex-date on or before today
     for (int k = 0; k < 8; ++k, ex -= step) {
       double amount = round_to(c.annual_dividend / c.frequency / std::pow(1.05, k / static_cast<double>(c.frequency)), 4);
-      dividends.push_back({{"exDate", date_text(ex)},
-                           {"payDate", date_text(ex + 14 + static_cast<int64_t>(research_hash(m, "pay#" + inst.symbol) % 16))},
+      int64_t ex_day = weekday_on_or_after(ex);
+      if (ex_day > today) continue;
+      dividends.push_back({{"exDate", date_text(ex_day)},
+                           {"payDate", date_text(weekday_on_or_after(ex_day + 14 + static_cast<int64_t>(research_hash(m, "pay#" + inst.symbol) % 16)))},
                            {"amount", amount},
                            {"frequency", c.frequency},
                            {"currency", inst.currency}});
@@ -563,12 +571,6 @@ json fundamentals(const MarketModel &m, const Instrument &inst, int64_t now) {
   }
   return {{"symbol", inst.symbol}, {"currency", inst.currency}, {"keyStats", key},
           {"company", company},    {"financials", financials},  {"dividends", dividends}};
-}
-
-// Saturday and Sunday move to the Monday after.
-int64_t weekday_on_or_after(int64_t day) {
-  int wd = weekday_of(day);
-  return wd == 6 ? day + 2 : wd == 0 ? day + 1 : day;
 }
 
 // Report days follow the same quarterly phase as the dashboard's earnings calendar.

@@ -234,7 +234,10 @@ json bars_between(Context &ctx, const std::string &symbol, int64_t from, int64_t
   json out = json::array();
   if (step) {
     from = std::max(from, to - 31 * kDay);  // at most a month of intraday bars
-    for (const auto &b : ctx.market->intraday_bars(*inst, from, to, step))
+    auto bars = ctx.market->intraday_bars(*inst, from, to, step);
+    // A window that only covers closed hours (a Monday morning's last day) shows the last session instead.
+    if (bars.size() < 2) bars = ctx.market->intraday_bars(*inst, ctx.market->trading_day(*inst, to) * kDay - kDay / 2, to, step);
+    for (const auto &b : bars)
       out.push_back({{"time", b.time}, {"date", b.date}, {"open", b.open}, {"high", b.high},
                      {"low", b.low},   {"close", b.close}, {"volume", b.volume}});
     return out;

@@ -120,8 +120,9 @@ TEST(Research, EveryRouteAnswersWhatThePanelReadsForEachKind) {
 
 TEST(Research, QuoteIsTheLastBarsClose) {
   TestServer s;
-  // Inside the sessions, after the US close, and on a Saturday (stocks hold Friday's close).
-  for (int64_t at : {kWednesday, kWednesday + 5 * 3600 + 17, kWednesday + 3 * 86400 + 3600}) {
+  // Inside the sessions, after the US close, on a Saturday (stocks hold Friday's close) and on a Monday before
+  // the US open (the last day's window holds no session of its own).
+  for (int64_t at : {kWednesday, kWednesday + 5 * 3600 + 17, kWednesday + 3 * 86400 + 3600, kWednesday + 5 * 86400 - 6 * 3600}) {
     s.ctx().market->freeze(at);
     struct Case {
       std::string quote, pointer, bars;
@@ -262,6 +263,18 @@ TEST(Research, CompanyDataIsStableAndAddsUp) {
   for (const auto &p : f["financials"]) {
     EXPECT_GT(p["revenue"], p["grossProfit"]);
     EXPECT_EQ(p["totalAssets"].get<double>(), p["totalEquity"].get<double>() + p["totalLiabilities"].get<double>());
+  }
+  // Dividends go ex and pay on weekdays, never after today.
+  for (const char *symbol : {"MSFT", "AAPL", "KO", "JPM"}) {
+    auto dividends = s.get(std::string("/stocks/fundamentals/") + symbol).body["dividends"];
+    ASSERT_FALSE(dividends.empty()) << symbol;
+    for (const auto &d : dividends)
+      for (const char *key : {"exDate", "payDate"}) {
+        auto text = d[key].get<std::string>();
+        int64_t day = days_from_civil(std::stoi(text.substr(0, 4)), std::stoul(text.substr(5, 2)), std::stoul(text.substr(8, 2)));
+        EXPECT_NE(weekday_of(day) % 6, 0) << symbol << " " << key << " " << text;
+      }
+    EXPECT_LE(dividends[0]["exDate"].get<std::string>(), "2025-12-17") << symbol;
   }
   // Earnings report the same quarters the financials hold.
   auto e = s.get("/stocks/MSFT/earnings").body;
