@@ -50,8 +50,13 @@ export function AnalysisMenu({ trigger, title, subtitle, items, highlightFirst, 
     const anchor = trigger.current;
     if (!el || !anchor) return;
     setPos(placeBelow(anchor.getBoundingClientRect(), el.offsetWidth, el.offsetHeight, window.innerWidth, window.innerHeight));
-    el.querySelector<HTMLButtonElement>('[role="menuitem"]')?.focus();
   }, [trigger]);
+
+  // Once placed: a hidden element cannot take the focus.
+  const placed = pos !== null;
+  useLayoutEffect(() => {
+    if (placed) ref.current?.querySelector<HTMLButtonElement>('[role="menuitem"]')?.focus();
+  }, [placed]);
 
   useEffect(() => {
     const onDown = (e: MouseEvent | TouchEvent) => {

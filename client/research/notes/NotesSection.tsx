@@ -10,6 +10,7 @@ import { useLanguage, useTranslate } from '../../core/i18n/useLanguage';
 import { openExternal } from '../../core/shell/opener';
 import type { TabAsset } from '../asset/types';
 import { onNotesRequest, takeNotesRequest } from './drafts';
+import { keepInView } from './keepInView';
 import { noteStore as appNoteStore } from './instance';
 import { isLocalNote, NOTE_LIMIT, type Note, type NoteStoreApi } from './noteStore';
 import { notesTexts } from './texts';
@@ -66,17 +67,23 @@ export function NotesSection({ asset, store = appNoteStore }: NotesSectionProps)
   const composer = useRef<ComposerHandle>(null);
   // A request to open these notes ("/note AAPL …") fills the composer once and brings it into view.
   useEffect(() => {
+    let release = () => {};
     const take = () => {
       const req = takeNotesRequest(symbol);
       if (!req) return;
       if (req.content !== null) composer.current?.replace(req.content);
       requestAnimationFrame(() => {
-        section.current?.scrollIntoView?.({ block: 'start' });
-        composer.current?.focus();
+        composer.current?.focus({ preventScroll: true });
+        release();
+        if (section.current) release = keepInView(section.current);
       });
     };
     take();
-    return onNotesRequest(take);
+    const off = onNotesRequest(take);
+    return () => {
+      off();
+      release();
+    };
   }, [symbol]);
 
   let body;
@@ -135,7 +142,7 @@ export function NotesSection({ asset, store = appNoteStore }: NotesSectionProps)
 
 interface ComposerHandle {
   replace(text: string): void;
-  focus(): void;
+  focus(options?: FocusOptions): void;
 }
 
 function CharsLeft({ used }: { used: number }) {
@@ -158,7 +165,7 @@ function Composer({ ref, symbol, store }: { ref: Ref<ComposerHandle>; symbol: st
       setText(v.slice(0, NOTE_LIMIT));
       setError(null);
     },
-    focus: () => area.current?.focus(),
+    focus: (options) => area.current?.focus(options),
   }));
 
   const save = async () => {
