@@ -1,0 +1,142 @@
+// A stock's company sections as a new user meets them in Chromium (web mode) against the stand-in:
+// register, open NVDA from the command palette, find the company sections filled from the
+// stand-in's answers, scroll the options block into view so it loads its own bundle, switch the
+// quarterly statement, and pass an axe-core scan of the company sections in English and Spanish.
+// Run: node browser-tests/stock/stock.e2e.mjs (VEKO_CLIENT_DIST: the built interface, else one is
+// built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it;
+// VEKO_STOCK_SHOTS=dir saves screenshots of the sections).
+import { readFile } from 'node:fs/promises';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import assert from 'node:assert/strict';
+import { API, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend } from '../harness.mjs';
+
+const cleanups = [];
+const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const shots = process.env.VEKO_STOCK_SHOTS;
+
+const TEXTS = {
+  en: {
+    haveAccount: 'Already have an account? Sign in', createOne: 'Create one', create: 'Create Account',
+    email: 'Email address', password: 'Password (min. 8 characters)', confirm: 'Confirm password',
+    keyStats: 'Key Statistics', marketCap: 'Market Cap', filings: 'SEC Filings', options: 'Options & Dark Pool',
+    flow: 'Options Flow', balance: 'Balance Sheet', totalAssets: 'Total Assets',
+    decimal: /\d\.\d\d[TB]/,
+  },
+  es: {
+    haveAccount: '¿Ya tienes cuenta? Inicia sesión', createOne: 'Crea una', create: 'Crear cuenta',
+    email: 'Correo electrónico', password: 'Contraseña (mín. 8 caracteres)', confirm: 'Confirma la contraseña',
+    keyStats: 'Estadísticas clave', marketCap: 'Capitalización', filings: 'Registros ante la SEC', options: 'Opciones y dark pool',
+    flow: 'Flujo de opciones', balance: 'Balance', totalAssets: 'Activo total',
+    decimal: /\d,\d\d[TB]/,
+  },
+};
+
+// Sections the stand-in has data for on every stock; dividends and politician trades depend on
+// the company and are checked only when shown.
+const ALWAYS = ['key-statistics', 'margin-analysis', 'earnings', 'analyst-ratings', 'company-profile', 'quarterly-financials', 'sec-filings', 'options'];
+
+let n = 0;
+const freshEmail = () => `stock${Date.now()}-${n++}@example.com`;
+
+async function register(page, tx) {
+  await page.waitForSelector('.vk-app[data-screen="welcome"]', { timeout: 20000 });
+  await page.getByRole('button', { name: tx.haveAccount, exact: true }).click();
+  await page.getByRole('button', { name: tx.createOne, exact: true }).click();
+  const toggle = page.locator('.veko-auth__toggle[aria-expanded="false"]');
+  if ((await toggle.count()) > 0) await toggle.first().click();
+  await page.locator(`input[placeholder="${tx.email}"]`).fill(freshEmail());
+  await page.locator(`input[placeholder="${tx.password}"]`).fill('correct-horse-9');
+  await page.locator(`input[placeholder="${tx.confirm}"]`).fill('correct-horse-9');
+  await page.getByRole('button', { name: tx.create, exact: true }).click();
+  await page.waitForSelector('.vk-app[data-screen="main-shell"], .vk-app[data-screen="template-pick"]', { timeout: 30000 });
+  if (await page.locator('.vk-app[data-screen="template-pick"]').count()) await pickDesk(page);
+  await page.waitForSelector('.vk-app[data-screen="main-shell"]', { timeout: 30000 });
+  await page.waitForSelector('.dv-groupview .vk-tab', { timeout: 30000 });
+}
+
+/** Serious and critical axe findings inside the company sections. */
+async function scan(page) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
+  return page.evaluate(async () => {
+    const include = [...document.querySelectorAll('.vs-section')].map((el) => {
+      el.setAttribute('data-axe-target', '');
+      return el;
+    });
+    if (!include.length) return ['no company section on screen'];
+    const r = await window.axe.run({ include: [['[data-axe-target]']] }, { resultTypes: ['violations'] });
+    return r.violations
+      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map((v) => `${v.id}: ${v.help} — ${v.nodes.map((x) => x.target.join(' ')).join(', ')}`);
+  });
+}
+
+const section = (page, id) => page.locator(`[data-section="${id}"]`);
+
+await runChecks(cleanups, async (check) => {
+  const backend = await startBackend(cleanups, ['--no-faults', '--pace-ms', '0', '--quiet']);
+  if (!backend) {
+    console.log('SKIP stock section checks: devserver binary not built (set VEKO_BUILD_DIR)');
+    return;
+  }
+  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
+  const origin = await serveDir(dir, cleanups);
+  const browser = await launchChromium([`--host-resolver-rules=MAP ${new URL(API).host} ${new URL(backend).host}`]);
+  cleanups.push(() => browser.close());
+
+  for (const lang of process.env.VEKO_STOCK_LANGS ? process.env.VEKO_STOCK_LANGS.split(',') : ['en', 'es']) {
+    const tx = TEXTS[lang];
+    await check(`a new user reads NVDA's company sections and loads its options; axe scan (${lang})`, async () => {
+      const context = await browser.newContext({ locale: lang === 'es' ? 'es-ES' : 'en-US', viewport: { width: 1600, height: 1000 } });
+      cleanups.push(() => context.close());
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      const bundleRequests = [];
+      page.on('request', (r) => {
+        if (r.url().includes('/uw/ticker/')) bundleRequests.push(new URL(r.url()).pathname + new URL(r.url()).search);
+      });
+      await page.goto(origin);
+      await register(page, tx);
+
+      await page.locator('body').press('Control+k');
+      await page.locator('[data-testid="command-palette"]').waitFor({ timeout: 10000 });
+      await page.keyboard.type('nvda');
+      await page.keyboard.press('Enter');
+      await section(page, 'key-statistics')
+        .waitFor({ state: 'attached', timeout: 30000 })
+        .catch(async (e) => {
+          if (shots) await page.screenshot({ path: join(shots, `${lang}-failed.png`) });
+          console.log(await page.$$eval('[data-section]', (els) => els.map((e) => e.dataset.section)));
+          throw e;
+        });
+      for (const id of ALWAYS) await section(page, id).waitFor({ state: 'attached', timeout: 15000 });
+
+      const stats = await section(page, 'key-statistics').innerText();
+      assert.ok(stats.includes(tx.keyStats) && stats.includes(tx.marketCap), stats);
+      assert.match(stats, tx.decimal, 'market cap in the language\'s decimals');
+      assert.ok((await section(page, 'sec-filings').innerText()).includes(tx.filings));
+
+      // The options block loads its own bundle once the user comes near it.
+      await section(page, 'options').scrollIntoViewIfNeeded();
+      await page.waitForFunction((title) => document.querySelector('[data-section="options"]')?.textContent.includes(title), tx.flow, {
+        timeout: 15000,
+      });
+      assert.deepEqual(bundleRequests, ['/uw/ticker/NVDA/bundle?limit=25']);
+
+      // The statement tabs switch the table.
+      await section(page, 'quarterly-financials').getByRole('tab', { name: tx.balance }).click();
+      assert.ok((await section(page, 'quarterly-financials').innerText()).includes(tx.totalAssets));
+
+      assert.deepEqual(await scan(page), [], 'the company sections pass the scan');
+      if (shots) {
+        for (const id of [...ALWAYS, 'dividend-history', 'politician-trades']) {
+          if (await section(page, id).count()) await section(page, id).screenshot({ path: join(shots, `${lang}-${id}.png`) });
+        }
+      }
+
+      assert.deepEqual(errors, [], 'no page errors');
+      await context.close();
+    });
+  }
+});
