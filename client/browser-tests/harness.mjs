@@ -4,6 +4,7 @@ import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -144,4 +145,46 @@ export async function pickDesk(page, template = 'macro', timeout = 20000) {
   await page.waitForSelector('.vk-app[data-screen="template-pick"]', { timeout });
   if (template !== 'macro') await page.click(`.vo-card[data-template="${template}"]`);
   await page.click('.vo-continue');
+}
+
+let axeScript = null;
+
+/**
+ * Serious and critical axe-core findings inside `include` (CSS selectors; the whole document when
+ * empty), one readable line per rule with its first few nodes.
+ */
+export async function axeFindings(page, include = []) {
+  if (!(await page.evaluate(() => 'axe' in window))) {
+    axeScript ??= await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+    await page.evaluate(axeScript);
+  }
+  return page.evaluate(async (sels) => {
+    const r = await window.axe.run(sels.length ? { include: sels.map((s) => [s]) } : document, { resultTypes: ['violations'] });
+    return r.violations
+      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map((v) => `${v.id} (${v.impact}) ${v.help}\n    ${v.nodes.slice(0, 4).map((x) => `${x.target.join(' ')}: ${x.failureSummary}`).join('\n    ')}`);
+  }, include);
+}
+
+let accounts = 0;
+
+/**
+ * A new account through the sign-in screens in the language of `tx` (its texts `haveAccount`,
+ * `createOne`, `email`, `password`, `confirm`, `create`), through the desk screen with its
+ * preselected desk, up to the main shell. Answers the account's e-mail.
+ */
+export async function registerNewUser(page, tx, prefix = 'user') {
+  const email = `${prefix}${Date.now()}-${accounts++}@example.com`;
+  await page.waitForSelector('.vk-app[data-screen="welcome"]', { timeout: 20000 });
+  await page.getByRole('button', { name: tx.haveAccount, exact: true }).click();
+  await page.getByRole('button', { name: tx.createOne, exact: true }).click();
+  const toggle = page.locator('.veko-auth__toggle[aria-expanded="false"]');
+  if ((await toggle.count()) > 0) await toggle.first().click();
+  await page.locator(`input[placeholder="${tx.email}"]`).fill(email);
+  await page.locator(`input[placeholder="${tx.password}"]`).fill('correct-horse-9');
+  await page.locator(`input[placeholder="${tx.confirm}"]`).fill('correct-horse-9');
+  await page.getByRole('button', { name: tx.create, exact: true }).click();
+  await pickDesk(page, 'macro', 30000);
+  await page.waitForSelector('.vk-app[data-screen="main-shell"]', { timeout: 30000 });
+  return email;
 }

@@ -3,26 +3,12 @@
 // critical violation fails. Also checks where and how toasts are drawn.
 // Run: node browser-tests/a11y/a11y.e2e.mjs (VEKO_CLIENT_DIST: the built interface, else one is
 // built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it).
-import { readFile } from 'node:fs/promises';
-import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { API, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { API, axeFindings, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend } from '../harness.mjs';
 
 const cleanups = [];
-const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
-/** Runs axe over the page; answers the serious and critical violations, readable. */
-async function scan(page) {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
-  const violations = await page.evaluate(async () => {
-    const r = await window.axe.run(document, { resultTypes: ['violations'] });
-    return r.violations
-      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map((v) => ({ id: v.id, impact: v.impact, help: v.help, nodes: v.nodes.map((n) => `${n.target.join(' ')}: ${n.failureSummary}`) }));
-  });
-  return violations;
-}
 
 /**
  * Contrast is measured on what is drawn, so words still fading in would read as faint: waits
@@ -46,7 +32,7 @@ async function settled(page) {
 function scanner(page, lang, found) {
   return async (name) => {
     await settled(page);
-    for (const v of await scan(page)) found.push(`[${lang}] ${name}: ${v.id} (${v.impact}) ${v.help}\n    ${v.nodes.slice(0, 4).join('\n    ')}`);
+    for (const v of await axeFindings(page)) found.push(`[${lang}] ${name}: ${v}`);
   };
 }
 

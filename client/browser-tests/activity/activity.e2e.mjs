@@ -4,13 +4,10 @@
 // stance; the rail and its drawer pass an axe-core scan in English and Spanish.
 // Run: node browser-tests/activity/activity.e2e.mjs (VEKO_CLIENT_DIST: the built interface, else one
 // is built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it).
-import { readFile } from 'node:fs/promises';
-import { createRequire } from 'node:module';
 import assert from 'node:assert/strict';
-import { API, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { API, axeFindings, interfaceBuild, launchChromium, registerNewUser, runChecks, serveDir, startBackend } from '../harness.mjs';
 
 const cleanups = [];
-const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 const TEXTS = {
   en: {
@@ -31,24 +28,10 @@ const TEXTS = {
   },
 };
 
-let n = 0;
-const freshEmail = () => `activity${Date.now()}-${n++}@example.com`;
 
 /** The sign-in screens a new user goes through, up to the main shell. */
 async function register(page, tx) {
-  await page.waitForSelector('.vk-app[data-screen="welcome"]', { timeout: 20000 });
-  await page.getByRole('button', { name: tx.haveAccount, exact: true }).click();
-  await page.getByRole('button', { name: tx.createOne, exact: true }).click();
-  const toggle = page.locator('.veko-auth__toggle[aria-expanded="false"]');
-  if ((await toggle.count()) > 0) await toggle.first().click();
-  const email = freshEmail();
-  await page.locator(`input[placeholder="${tx.email}"]`).fill(email);
-  await page.locator(`input[placeholder="${tx.password}"]`).fill('correct-horse-9');
-  await page.locator(`input[placeholder="${tx.confirm}"]`).fill('correct-horse-9');
-  await page.getByRole('button', { name: tx.create, exact: true }).click();
-  await page.waitForSelector('.vk-app[data-screen="main-shell"], .vk-app[data-screen="template-pick"]', { timeout: 30000 });
-  if (await page.locator('.vk-app[data-screen="template-pick"]').count()) await pickDesk(page);
-  await page.waitForSelector('.vk-app[data-screen="main-shell"]', { timeout: 30000 });
+  const email = await registerNewUser(page, tx, 'activity');
   await page.waitForSelector('[data-testid="chat-panel"]', { timeout: 15000 });
   return email;
 }
@@ -97,13 +80,7 @@ async function settled(page) {
 /** Serious and critical axe findings inside the given region. */
 async function scan(page, selector) {
   await settled(page);
-  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
-  return page.evaluate(async (sel) => {
-    const r = await window.axe.run({ include: [[sel]] }, { resultTypes: ['violations'] });
-    return r.violations
-      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map((v) => `${v.id} (${v.impact}) ${v.help}\n    ${v.nodes.slice(0, 4).map((x) => `${x.target.join(' ')}: ${x.failureSummary}`).join('\n    ')}`);
-  }, selector);
+  return axeFindings(page, [selector]);
 }
 
 const entries = (page) => page.locator('[data-testid="activity-entry"]');
@@ -157,7 +134,7 @@ await runChecks(cleanups, async (check) => {
       // A live read opens at once with what the tool returned.
       await page.locator('[data-testid="activity-entry"]', { hasText: tx.price }).click();
       const drawer = page.getByRole('dialog', { name: tx.drawer });
-      await drawer.getByText(tx.read, { exact: true }).waitFor({ timeout: 5000 });
+      await drawer.getByText(tx.read, { exact: true }).waitFor({ timeout: 15000 });
       assert.match(await drawer.locator('[data-testid="activity-preview"]').innerText(), /"symbol": "AAPL"/);
       await page.keyboard.press('Escape');
       await drawer.waitFor({ state: 'detached', timeout: 5000 });

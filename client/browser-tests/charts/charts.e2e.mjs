@@ -3,14 +3,11 @@
 // answers with every chart form pass an axe-core scan in English and Spanish.
 // Run: node browser-tests/charts/charts.e2e.mjs (VEKO_CLIENT_DIST: the built interface, else one
 // is built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it).
-import { readFile } from 'node:fs/promises';
-import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { API, interfaceBuild, launchChromium, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { API, axeFindings, interfaceBuild, launchChromium, registerNewUser, runChecks, serveDir, startBackend } from '../harness.mjs';
 
 const cleanups = [];
-const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const PINS_KEY = 'veko:dashboard-pins-v1';
 
 const TEXTS = {
@@ -28,24 +25,9 @@ const TEXTS = {
   },
 };
 
-let n = 0;
-const freshEmail = () => `charts${Date.now()}-${n++}@example.com`;
 
-/** The sign-in screens a new user goes through, up to the main shell. */
 async function register(page, tx) {
-  await page.waitForSelector('.vk-app[data-screen="welcome"]', { timeout: 20000 });
-  await page.getByRole('button', { name: tx.haveAccount, exact: true }).click();
-  await page.getByRole('button', { name: tx.createOne, exact: true }).click();
-  const toggle = page.locator('.veko-auth__toggle[aria-expanded="false"]');
-  if ((await toggle.count()) > 0) await toggle.first().click();
-  await page.locator(`input[placeholder="${tx.email}"]`).fill(freshEmail());
-  await page.locator(`input[placeholder="${tx.password}"]`).fill('correct-horse-9');
-  await page.locator(`input[placeholder="${tx.confirm}"]`).fill('correct-horse-9');
-  await page.getByRole('button', { name: tx.create, exact: true }).click();
-  // A new account may first meet the desk screen: its preselected desk will do.
-  await page.waitForSelector('.vk-app[data-screen="main-shell"], .vk-app[data-screen="template-pick"]', { timeout: 30000 });
-  if ((await page.locator('.vk-app[data-screen="template-pick"]').count()) > 0) await page.click('.vo-continue');
-  await page.waitForSelector('.vk-app[data-screen="main-shell"]', { timeout: 30000 });
+  await registerNewUser(page, tx, 'charts');
   await page.waitForSelector('[data-testid="chat-panel"]', { timeout: 15000 });
 }
 
@@ -106,13 +88,7 @@ async function settled(page) {
 /** Serious and critical axe findings inside the answers. */
 async function scanAnswers(page) {
   await settled(page);
-  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
-  return page.evaluate(async () => {
-    const r = await window.axe.run({ include: [['[data-testid="message-list"]']] }, { resultTypes: ['violations'] });
-    return r.violations
-      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map((v) => `${v.id} (${v.impact}) ${v.help}\n    ${v.nodes.slice(0, 4).map((x) => `${x.target.join(' ')}: ${x.failureSummary}`).join('\n    ')}`);
-  });
+  return axeFindings(page, ['[data-testid="message-list"]']);
 }
 
 /** Runs a scenario on a fresh page; a failure leaves a screenshot when VEKO_E2E_SHOTS names a folder. */

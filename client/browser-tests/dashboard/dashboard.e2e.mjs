@@ -4,13 +4,10 @@
 // and the tabs change; apply a template; the ticker tape moves; a price opens its asset tab.
 // Run: node browser-tests/dashboard/dashboard.e2e.mjs (VEKO_CLIENT_DIST: the built interface,
 // else one is built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it).
-import { readFile } from 'node:fs/promises';
-import { createRequire } from 'node:module';
 import assert from 'node:assert/strict';
-import { API, interfaceBuild, launchChromium, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { API, axeFindings, interfaceBuild, launchChromium, runChecks, serveDir, startBackend } from '../harness.mjs';
 
 const cleanups = [];
-const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const PASSWORD = 'correct-horse-9';
 
 async function screen(page, name, timeout = 30000) {
@@ -22,19 +19,9 @@ async function screen(page, name, timeout = 30000) {
   }
 }
 
-/**
- * Serious and critical axe violations in the dashboard tab (the frame around it is scanned by
- * its own checks), once the finite animations have stopped.
- */
 async function scan(page) {
   await page.waitForFunction(() => !document.getAnimations().some((a) => a.playState === 'running' && a.effect?.getComputedTiming().iterations !== Infinity));
-  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
-  return page.evaluate(async () => {
-    const r = await window.axe.run({ include: [['[data-view="dashboard"]']] }, { resultTypes: ['violations'] });
-    return r.violations
-      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map((v) => `${v.id}: ${v.help}\n    ${v.nodes.slice(0, 3).map((x) => x.target.join(' ')).join('\n    ')}`);
-  });
+  return axeFindings(page, ['[data-view="dashboard"]']);
 }
 
 async function setLanguage(page, lang) {

@@ -8,12 +8,9 @@
 // Run: node browser-tests/markets/markets.e2e.mjs (VEKO_CLIENT_DIST: the built interface, else
 // one is built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it).
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
-import { createRequire } from 'node:module';
-import { API, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { API, axeFindings, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend } from '../harness.mjs';
 
 const cleanups = [];
-const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const PASSWORD = 'correct-horse-9';
 const field = (page, placeholder) => page.locator(`input[placeholder="${placeholder}"]`);
 const cell = (page, id) => page.locator(`.vk-dash [data-widget-id="${id}"]`);
@@ -23,15 +20,7 @@ const barRegions = (page) => bar(page).locator('.vm-bar-region .vm-bar-code').al
 const tapeX = (page) => tape(page).locator('.vm-tape-track').evaluate((e) => new DOMMatrix(getComputedStyle(e).transform).m41);
 
 /** Serious and critical axe violations in the dashboard tab. */
-async function scan(page) {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
-  return page.evaluate(async () => {
-    const r = await window.axe.run({ include: [['[data-view="dashboard"]']] }, { resultTypes: ['violations'] });
-    return r.violations
-      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map((v) => `${v.id}: ${v.help}\n    ${v.nodes.slice(0, 3).map((x) => x.target.join(' ')).join('\n    ')}`);
-  });
-}
+const scan = (page) => axeFindings(page, ['[data-view="dashboard"]']);
 
 async function setLanguage(page, lang) {
   await page.evaluate((l) => {

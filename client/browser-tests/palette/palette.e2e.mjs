@@ -5,13 +5,10 @@
 // passes an axe-core scan in English and Spanish.
 // Run: node browser-tests/palette/palette.e2e.mjs (VEKO_CLIENT_DIST: the built interface, else one
 // is built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it).
-import { readFile } from 'node:fs/promises';
-import { createRequire } from 'node:module';
 import assert from 'node:assert/strict';
-import { API, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { API, axeFindings, interfaceBuild, launchChromium, registerNewUser, runChecks, serveDir, startBackend } from '../harness.mjs';
 
 const cleanups = [];
-const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 const TEXTS = {
   en: {
@@ -28,38 +25,14 @@ const TEXTS = {
   },
 };
 
-let n = 0;
-const freshEmail = () => `palette${Date.now()}-${n++}@example.com`;
 
 async function register(page, tx) {
-  await page.waitForSelector('.vk-app[data-screen="welcome"]', { timeout: 20000 });
-  await page.getByRole('button', { name: tx.haveAccount, exact: true }).click();
-  await page.getByRole('button', { name: tx.createOne, exact: true }).click();
-  const toggle = page.locator('.veko-auth__toggle[aria-expanded="false"]');
-  if ((await toggle.count()) > 0) await toggle.first().click();
-  await page.locator(`input[placeholder="${tx.email}"]`).fill(freshEmail());
-  await page.locator(`input[placeholder="${tx.password}"]`).fill('correct-horse-9');
-  await page.locator(`input[placeholder="${tx.confirm}"]`).fill('correct-horse-9');
-  await page.getByRole('button', { name: tx.create, exact: true }).click();
-  await page.waitForSelector('.vk-app[data-screen="main-shell"], .vk-app[data-screen="template-pick"]', { timeout: 30000 });
-  if (await page.locator('.vk-app[data-screen="template-pick"]').count()) await pickDesk(page);
-  await page.waitForSelector('.vk-app[data-screen="main-shell"]', { timeout: 30000 });
+  await registerNewUser(page, tx, 'palette');
   await page.waitForSelector('.dv-groupview .vk-tab', { timeout: 30000 });
 }
 
 /** Serious and critical axe findings in the palette and its opener. */
-async function scan(page) {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
-  return page.evaluate(async () => {
-    const r = await window.axe.run(
-      { include: [['[data-testid="command-palette"]'], ['[data-testid="palette-opener"]']] },
-      { resultTypes: ['violations'] },
-    );
-    return r.violations
-      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map((v) => `${v.id}: ${v.help} — ${v.nodes.map((x) => x.target.join(' ')).join(', ')}`);
-  });
-}
+const scan = (page) => axeFindings(page, ['[data-testid="command-palette"]', '[data-testid="palette-opener"]']);
 
 const palette = (page) => page.locator('[data-testid="command-palette"]');
 const input = (page) => page.locator('[data-onboarding="cmdk-input"]');
