@@ -250,6 +250,10 @@ void UpdateComponent::check(Responder respond) {
   auto running = minisign::parse_version(settings_.current_version);
   if (!offered || !running || minisign::compare(*offered, *running) <= 0) return respond(CommandResult::success(nullptr));
 
+  // Without a usable built-in key nothing could ever be verified: say so now, not after a download.
+  if (auto key = minisign::parse_public_key_setting(settings_.public_key); std::holds_alternative<minisign::Failure>(key))
+    return respond(CommandResult::failure(minisign::describe(std::get<minisign::Failure>(key))));
+
   auto u = std::make_shared<Update>();
   u->release = release;
   json result = json::object();

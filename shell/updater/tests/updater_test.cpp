@@ -355,6 +355,17 @@ TEST_F(UpdaterTest, ClosingTheUpdateCancelsItsDownload) {
   EXPECT_TRUE(installer_->installed_path.empty());
 }
 
+TEST_F(UpdaterTest, ABuildWithoutAKeyRefusesAtTheCheckButStillSeesNoUpdate) {
+  make("bm90IGEga2V5");  // Base64 of something that is not a key file
+  offer(json::object(), kPackage, 204);
+  auto none = check();
+  EXPECT_TRUE(none.ok && none.value.is_null()) << none.error;
+  offer(release("1.0.31", signer_.sign(kPackage)), kPackage);
+  auto r = check();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "the built-in update key is not a valid minisign public key");
+}
+
 TEST_F(UpdaterTest, AnUnknownHandleIsRefused) {
   auto c = invoke("download_and_install", {{"rid", 999}});
   auto r = wait(c.result);
