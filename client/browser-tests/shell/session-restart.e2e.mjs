@@ -171,6 +171,8 @@ await runChecks(cleanups, async (check) => {
   const { page, seen } = restored;
   await check('in the real shell a file uploads and a question is answered with a table', async () => {
     // The file input is filled the way a drop would fill it; the upload is the web view's own request.
+    // The composer belongs to the chat column, whose code loads once the main shell shows.
+    await waitFor(() => page.execute("return !!document.querySelector('input[type=\"file\"]');"), 'the composer', 20000);
     await page.execute(ATTACH);
     await waitFor(() => page.execute("return !!document.querySelector('.vc-attachment-ready');"), 'the read file', 20000);
     assert.match(await page.execute("return document.querySelector('[data-testid=\"attachment-chip\"]').innerText;"), /report\.pdf 2p/);
