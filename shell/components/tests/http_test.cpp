@@ -11,33 +11,14 @@
 #include <future>
 
 #include "support.h"
+#include "local_server.h"
 
 namespace veko::shell {
 namespace {
 
 using namespace std::chrono_literals;
 using test_support::call;
-
-// A loopback server on a free port, run on its own thread for one test.
-class LocalServer {
- public:
-  LocalServer() {
-    port_ = svr.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { svr.listen_after_bind(); });
-    while (!svr.is_running()) std::this_thread::sleep_for(1ms);
-  }
-  ~LocalServer() {
-    svr.stop();
-    thread_.join();
-  }
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-  httplib::Server svr;
-
- private:
-  int port_ = 0;
-  std::thread thread_;
-};
+using test_support::LocalServer;
 
 // Hang guard only: a broken component must fail the test instead of blocking the suite.
 CommandResult wait(std::future<CommandResult>& f) {

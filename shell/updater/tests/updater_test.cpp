@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "signing.h"
+#include "../../components/tests/local_server.h"
 
 namespace veko::shell {
 namespace {
@@ -18,25 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::b64;
 using testing::Signer;
-
-class LocalServer {
- public:
-  LocalServer() {
-    port_ = svr.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { svr.listen_after_bind(); });
-    while (!svr.is_running()) std::this_thread::sleep_for(1ms);
-  }
-  ~LocalServer() {
-    svr.stop();
-    thread_.join();
-  }
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  httplib::Server svr;
-
- private:
-  int port_ = 0;
-  std::thread thread_;
-};
+using test_support::LocalServer;
 
 // Records what it was asked to install, and what the file looked like at that moment.
 class ProbeInstaller : public platform::Installer {
