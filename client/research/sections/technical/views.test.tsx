@@ -1,44 +1,14 @@
 // @vitest-environment jsdom
-import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { setLanguageOverride } from '../../../core/i18n';
-import type { PanelState, SectionViewProps, SourceId } from '../../asset/types';
+import { describe, expect, it } from 'vitest';
+import type { SourceId } from '../../asset/types';
+import { panelState, sectionHost } from '../testRender';
 import { technicalSections } from '.';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let el: HTMLDivElement;
-let root: Root;
-beforeEach(() => {
-  setLanguageOverride('en');
-  el = document.createElement('div');
-  document.body.append(el);
-  root = createRoot(el);
-});
-afterEach(async () => {
-  await act(async () => root.unmount());
-  el.remove();
-  setLanguageOverride('auto');
-});
-
-const state = (sources: Partial<Record<SourceId, unknown>>, price = 150): PanelState => ({
-  asset: { symbol: 'NVDA', type: 'STOCK', name: 'NVIDIA' },
-  quote: { symbol: 'NVDA', price, change: 0, changePercent: 0, volume: 0, timestamp: 0 },
-  bars: [],
-  sources,
-  loading: {},
-  unavailable: {},
-  error: null,
-  loadedAt: 1,
-});
-
-async function draw(id: string, s: PanelState) {
-  const def = technicalSections.find((d) => d.id === id)!;
-  const View = def.view as React.ComponentType<SectionViewProps<unknown>>;
-  await act(async () => root.render(<View data={def.select(s)} state={s} asset={s.asset} retry={() => {}} width={800} />));
-}
-const tags = () => [...el.querySelectorAll('.vts-tag')].map((e) => e.textContent);
+const host = sectionHost();
+const state = (sources: Partial<Record<SourceId, unknown>>, price = 150) =>
+  panelState({ symbol: 'NVDA', type: 'STOCK', name: 'NVIDIA' }, sources, {}, price);
+const draw = (id: string, s: ReturnType<typeof state>) => host.draw(technicalSections, id, s);
+const tags = () => host.texts('.vts-tag');
 
 describe('technical analysis view', () => {
   it('tags the verdict and each indicator from the summary', async () => {
@@ -55,14 +25,14 @@ describe('technical analysis view', () => {
     );
     // bull: RSI 1 + averages 3 + histogram 1 = 5; bear: MACD value 1
     expect(tags()).toEqual(['BULLISH', 'OVERSOLD', 'ALIGNED UP', 'GOLDEN CROSS', 'RECOVERING', 'WITHIN BANDS']);
-    expect(el.textContent).toContain('28.0');
-    expect(el.textContent).toContain('+0.2000');
-    expect([...el.querySelectorAll('.vts-kv')].slice(0, 3).map((r) => r.textContent)).toEqual([
+    expect(host.el.textContent).toContain('28.0');
+    expect(host.el.textContent).toContain('+0.2000');
+    expect([...host.el.querySelectorAll('.vts-kv')].slice(0, 3).map((r) => r.textContent)).toEqual([
       'SMA 20140.00Price above',
       'SMA 50130.00Price above',
       'SMA 200120.00Price above',
     ]);
-    expect((el.querySelector('.vts-gauge-band .vts-marker') as HTMLElement).style.left).toBe('50%');
+    expect((host.el.querySelector('.vts-gauge-band .vts-marker') as HTMLElement).style.left).toBe('50%');
   });
 });
 
@@ -86,13 +56,47 @@ describe('market structure view', () => {
       }),
     );
     expect(tags()).toEqual(['BEARISH']);
-    const rows = [...el.querySelectorAll('tbody tr')].map((r) => [...r.querySelectorAll('td')].map((c) => c.textContent));
+    const rows = [...host.el.querySelectorAll('tbody tr')].map((r) => [...r.querySelectorAll('td')].map((c) => c.textContent));
     expect(rows).toEqual([
       ['Trend Change ▼', '160.00', 'Feb 3', 'Price below'],
       ['Bullish Break', '150.00', 'Mar 4', 'Price above'],
       ['Bearish Break', '120.00', 'Apr 5', 'Price above'],
     ]);
-    expect(el.textContent).toContain('100.00 — 110.00');
-    expect(el.textContent).toContain('30.0% below');
+    expect(host.el.textContent).toContain('100.00 — 110.00');
+    expect(host.el.textContent).toContain('30.0% below');
+  });
+
+  it('lists the last three swing highs then lows, marks the major ones, and draws no table without levels', async () => {
+    const sw = (price: number, date: string, strength = 'minor') => ({ price, date, strength });
+    await draw(
+      'market-structure',
+      state({
+        marketStructure: {
+          bias: 'bullish',
+          swingHighs: [sw(170, '2026-01-05'), sw(165, '2026-02-05', 'major'), sw(158, '2026-03-05'), sw(155, '2026-04-06')],
+          swingLows: [sw(140, '2026-03-20', 'major')],
+        },
+      }),
+    );
+    const tables = [...host.el.querySelectorAll('table')];
+    expect(tables).toHaveLength(1);
+    expect(host.texts('h4')).toEqual(['Key Swing Levels']);
+    expect([...tables[0].querySelectorAll('th')].map((th) => [th.textContent, th.getAttribute('scope')])).toEqual([
+      ['Level', 'col'],
+      ['Price', 'col'],
+      ['Date', 'col'],
+      ['Status', 'col'],
+    ]);
+    const rows = [...tables[0].querySelectorAll('tbody tr')].map((r) => [...r.querySelectorAll('td')].map((c) => [c.textContent, c.className]));
+    expect(rows).toEqual([
+      [['High major', 'vts-down'], ['165.00', 'vts-num'], ['Feb 5', ''], ['Price below', '']],
+      [['High', 'vts-down'], ['158.00', 'vts-num'], ['Mar 5', ''], ['Price below', '']],
+      [['High', 'vts-down'], ['155.00', 'vts-num'], ['Apr 6', ''], ['Price below', '']],
+      [['Low major', 'vts-up'], ['140.00', 'vts-num'], ['Mar 20', ''], ['Price above', '']],
+    ]);
+
+    await draw('market-structure', state({ marketStructure: { bias: 'bullish', biasReason: 'Higher lows' } }));
+    expect(host.el.querySelector('table')).toBeNull();
+    expect(host.texts('h4')).toEqual([]);
   });
 });
