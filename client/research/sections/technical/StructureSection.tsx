@@ -1,8 +1,10 @@
 // "Market Structure" and its "Structure Chart": bias, breaks, swing levels, fair value gaps and
 // the previous sessions' levels, drawn over the last 90 daily bars.
+import type { ReactNode } from 'react';
 import { useTranslate } from '../../../core/i18n/useLanguage';
 import type { AssetType, SectionViewProps } from '../../asset/types';
 import { clamp, dec, price, shortDate } from './format';
+import type { SwingPoint } from './model';
 import type { StructureData } from './select';
 import { StructureChart } from './StructureChart';
 import { Gauge, Section, Tag, useWordTag, wordTone } from './ui';
@@ -12,6 +14,44 @@ function Status({ level, reference }: { level: number; reference: number | null 
   if (reference === null) return <span className="vts-muted">--</span>;
   const above = reference >= level;
   return <span className={above ? 'vts-up' : 'vts-down'}>{t(above ? 'assetSectionFrame.above' : 'assetSectionFrame.below')}</span>;
+}
+
+interface LevelRow {
+  label: ReactNode;
+  up: boolean;
+  price: number;
+  date: string;
+}
+
+/** A titled table of price levels with their date and where the price stands; nothing when empty. */
+function LevelTable({ title, first, rows, reference, px }: { title: string; first: string; rows: LevelRow[]; reference: number | null; px: (v: number) => string }) {
+  const t = useTranslate();
+  if (!rows.length) return null;
+  return (
+    <>
+      <h4 className="vts-h">{title}</h4>
+      <table className="vts-table">
+        <thead>
+          <tr>
+            <th scope="col">{first}</th>
+            <th scope="col" className="vts-num">{t('assetStructure.price')}</th>
+            <th scope="col">{t('assetStructure.date')}</th>
+            <th scope="col">{t('assetStructure.status')}</th>
+          </tr>
+        </thead>
+        <tbody>
+          {rows.map((r, i) => (
+            <tr key={i}>
+              <td className={r.up ? 'vts-up' : 'vts-down'}>{r.label}</td>
+              <td className="vts-num">{px(r.price)}</td>
+              <td>{shortDate(r.date)}</td>
+              <td><Status level={r.price} reference={reference} /></td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </>
+  );
 }
 
 export function StructureSection({ data, asset }: SectionViewProps<StructureData>) {
@@ -24,6 +64,18 @@ export function StructureSection({ data, asset }: SectionViewProps<StructureData
   const highs = s.swingHighs.slice(-3);
   const lows = s.swingLows.slice(-3);
   const gaps = s.gaps.filter((g) => !g.filled).slice(-3);
+  // A swing high is resistance: drawn in the falling colour.
+  const swingRow = (p: SwingPoint, high: boolean): LevelRow => ({
+    label: (
+      <>
+        {t(high ? 'assetStructure.high' : 'assetStructure.low')}
+        {p.major ? <span className="vts-muted"> {t('assetStructure.major')}</span> : null}
+      </>
+    ),
+    up: !high,
+    price: p.price,
+    date: p.date,
+  });
   const previous = (
     [
       ['pdh', s.previous.pdh],
@@ -41,66 +93,27 @@ export function StructureSection({ data, asset }: SectionViewProps<StructureData
       tags={s.bias ? <Tag tone={wordTone(s.bias)}>{word(s.bias)}</Tag> : null}
     >
       {s.biasReason && <p className="vts-muted" style={{ margin: '0 0 6px' }}>{s.biasReason}</p>}
-      {breaks.length > 0 && (
-        <>
-          <h4 className="vts-h">{t('assetStructure.breaks')}</h4>
-          <table className="vts-table">
-            <thead>
-              <tr>
-                <th scope="col">{t('assetStructure.type')}</th>
-                <th scope="col" className="vts-num">{t('assetStructure.price')}</th>
-                <th scope="col">{t('assetStructure.date')}</th>
-                <th scope="col">{t('assetStructure.status')}</th>
-              </tr>
-            </thead>
-            <tbody>
-              {breaks.map((b, i) => {
-                const bull = b.direction === 'bullish';
-                const label =
-                  b.type.toLowerCase() === 'choch'
-                    ? t(bull ? 'assetStructure.trendUp' : 'assetStructure.trendDown')
-                    : t(bull ? 'assetStructure.bullBreak' : 'assetStructure.bearBreak');
-                return (
-                  <tr key={i}>
-                    <td className={bull ? 'vts-up' : 'vts-down'}>{label}</td>
-                    <td className="vts-num">{px(b.price)}</td>
-                    <td>{shortDate(b.date)}</td>
-                    <td><Status level={b.price} reference={reference} /></td>
-                  </tr>
-                );
-              })}
-            </tbody>
-          </table>
-        </>
-      )}
-      {(highs.length > 0 || lows.length > 0) && (
-        <>
-          <h4 className="vts-h">{t('assetStructure.swings')}</h4>
-          <table className="vts-table">
-            <thead>
-              <tr>
-                <th scope="col">{t('assetStructure.level')}</th>
-                <th scope="col" className="vts-num">{t('assetStructure.price')}</th>
-                <th scope="col">{t('assetStructure.date')}</th>
-                <th scope="col">{t('assetStructure.status')}</th>
-              </tr>
-            </thead>
-            <tbody>
-              {[...highs.map((p) => ({ p, high: true })), ...lows.map((p) => ({ p, high: false }))].map(({ p, high }, i) => (
-                <tr key={i}>
-                  <td className={high ? 'vts-down' : 'vts-up'}>
-                    {t(high ? 'assetStructure.high' : 'assetStructure.low')}
-                    {p.major ? <span className="vts-muted"> {t('assetStructure.major')}</span> : null}
-                  </td>
-                  <td className="vts-num">{px(p.price)}</td>
-                  <td>{shortDate(p.date)}</td>
-                  <td><Status level={p.price} reference={reference} /></td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </>
-      )}
+      <LevelTable
+        title={t('assetStructure.breaks')}
+        first={t('assetStructure.type')}
+        reference={reference}
+        px={px}
+        rows={breaks.map((b) => {
+          const up = b.direction === 'bullish';
+          const label =
+            b.type.toLowerCase() === 'choch'
+              ? t(up ? 'assetStructure.trendUp' : 'assetStructure.trendDown')
+              : t(up ? 'assetStructure.bullBreak' : 'assetStructure.bearBreak');
+          return { label, up, price: b.price, date: b.date };
+        })}
+      />
+      <LevelTable
+        title={t('assetStructure.swings')}
+        first={t('assetStructure.level')}
+        reference={reference}
+        px={px}
+        rows={[...highs.map((p) => swingRow(p, true)), ...lows.map((p) => swingRow(p, false))]}
+      />
       {gaps.length > 0 && (
         <>
           <h4 className="vts-h">{t('assetStructure.gaps')}</h4>
