@@ -21,6 +21,17 @@ vi.mock('../../core/api', () => ({
 }));
 vi.mock('../chart/AssetChart', () => ({ AssetChart: () => <div data-testid="chart" /> }));
 vi.mock('../notes/NotesSection', () => ({ NotesSection: () => null }));
+const renders = vi.hoisted(() => ({ trading: 0 }));
+vi.mock('../sections/trading/TradingDataSection', async (importOriginal) => {
+  const real = await importOriginal<typeof import('../sections/trading/TradingDataSection')>();
+  return {
+    ...real,
+    TradingDataSection: (p: Parameters<typeof real.TradingDataSection>[0]) => {
+      renders.trading += 1;
+      return real.TradingDataSection(p);
+    },
+  };
+});
 
 import { sendAppEvent } from '../../core/events/appEvents';
 import { setLanguageOverride } from '../../core/i18n';
@@ -85,6 +96,20 @@ describe('the asset view', { timeout: 30_000 }, () => {
     expect(text()).not.toContain('Technical Analysis unavailable');
     // Every request carried the pair as its own encoded value.
     expect(answers.paths.some((p) => p.startsWith('/forex/quotes?pairs=EURUSD'))).toBe(true);
+  });
+
+  it('a late answer draws its own section without redrawing the others', async () => {
+    forexAnswers();
+    let release: (v: unknown) => void = () => {};
+    answers.table.set('/news', new Promise((r) => (release = r)));
+    act(() => root.render(<AssetView tabId="FOREX-EURUSD" params={{ asset: { symbol: 'EURUSD', type: 'FOREX', name: 'EUR/USD' } }} />));
+    await settle();
+    expect(text()).toContain('Spread2.0 pips');
+    const before = renders.trading;
+    release({ news: [{ headline: 'Euro firms', source: 'Wire', created_at: new Date(NOW - 3_600_000).toISOString(), url: 'https://example.com/n' }] });
+    await settle();
+    expect(text()).toContain('Euro firms');
+    expect(renders.trading).toBe(before);
   });
 
   it('quote and bars both failing shows the failure text alone', async () => {

@@ -1,6 +1,6 @@
 // The research tab of one instrument: header, chart, context strip, the catalogue's sections,
 // notes and news. Loaded lazily with every section it shows.
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useStore } from 'zustand';
 import { onAppEvent } from '../../core/events/appEvents';
 import { registerTexts } from '../../core/i18n';
@@ -17,7 +17,8 @@ import { clearPendingFocus, takePendingFocus } from './focus';
 import { Header } from './Header';
 import { createPanelStore, type PanelStore } from './panelStore';
 import { assetPanelTexts } from './texts';
-import { anchorId, type PanelState, type SourceId, type TabAsset } from './types';
+import { anchorId, type AnySectionDef, type PanelState, type SourceId, type TabAsset } from './types';
+import { sameData } from './sameData';
 import './panel.css';
 
 registerTexts('assetPanel', assetPanelTexts);
@@ -155,13 +156,37 @@ function companyExchange(state: PanelState): string | undefined {
   return typeof ex === 'string' && ex ? ex : undefined;
 }
 
+interface SlotProps {
+  def: AnySectionDef;
+  data: unknown;
+  asset: TabAsset;
+  retry(source: SourceId): void;
+  width: number;
+}
+
+// Selectors rebuild their data on every panel update; a section re-renders only when what it
+// shows changed, so one answer arriving does not redraw every other section.
+const SectionSlot = memo(
+  function SectionSlot({ def, data, asset, retry, width }: SlotProps) {
+    const View = def.view;
+    return (
+      <div id={def.anchor ? anchorId(asset.symbol, def.anchor) : undefined} className="vap-anchor" data-section={def.id}>
+        <ErrorBoundary scope={`section:${def.id}`}>
+          <View data={data} asset={asset} retry={retry} width={width} />
+        </ErrorBoundary>
+      </div>
+    );
+  },
+  (a, b) => a.def === b.def && a.asset === b.asset && a.retry === b.retry && a.width === b.width && sameData(a.data, b.data),
+);
+
 function PanelBody({ store }: { store: PanelStore }) {
   const t = useTranslate();
   const state = useStore(store);
   const [scrollRef, width] = useWidth();
   const windowHeight = useWindowHeight();
   const { asset } = state;
-  const retry = (source: SourceId) => store.getState().retry(source);
+  const retry = useCallback((source: SourceId) => store.getState().retry(source), [store]);
 
   if (state.error && !state.quote && state.bars.length === 0) {
     return (
@@ -175,23 +200,7 @@ function PanelBody({ store }: { store: PanelStore }) {
   const wide = width > WIDE_PX;
   const two = wide && asset.type === 'STOCK';
   const draw = (list: ShownSection[]) =>
-    list.map(({ def, data }) => {
-      const View = def.view;
-      const body = (
-        <ErrorBoundary key={def.id} scope={`section:${def.id}`}>
-          <View data={data} state={state} asset={asset} retry={retry} width={width} />
-        </ErrorBoundary>
-      );
-      return def.anchor ? (
-        <div key={def.id} id={anchorId(asset.symbol, def.anchor)} className="vap-anchor" data-section={def.id}>
-          {body}
-        </div>
-      ) : (
-        <div key={def.id} className="vap-anchor" data-section={def.id}>
-          {body}
-        </div>
-      );
-    });
+    list.map(({ def, data }) => <SectionSlot key={def.id} def={def} data={data} asset={asset} retry={retry} width={width} />);
 
   return (
     <div className="vap-panel" ref={scrollRef} aria-label={t('assetPanel.label', { symbol: asset.symbol })} role="region" data-symbol={asset.symbol}>

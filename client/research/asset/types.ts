@@ -89,7 +89,6 @@ export interface PanelCacheEntry {
 
 export interface SectionViewProps<T> {
   data: T;
-  state: PanelState;
   asset: TabAsset;
   /** Re-requests one source (the Retry of a section that timed out). */
   retry(source: SourceId): void;

@@ -52,7 +52,7 @@ async function show(id: string, sources: Partial<Record<SourceId, unknown>>) {
   const data = def.select(state);
   expect(data).not.toBeNull();
   const View = def.view;
-  await act(async () => root.render(<View data={data} state={state} asset={asset} retry={() => {}} width={800} />));
+  await act(async () => root.render(<View data={data} asset={asset} retry={() => {}} width={800} />));
   await settle();
 }
 
