@@ -86,6 +86,12 @@ DevServer::DevServer(Options options) : ctx_(std::make_unique<Context>()) {
   server_.set_connection_limits(limits);
   server_.set_payload_max_length(24 * 1024 * 1024);  // the largest route limit; each route has its own
   server_.set_tcp_nodelay(true);
+  // SO_REUSEADDR alone: a restart takes the port back while the last run's connections are still
+  // closing, and a second server on a port in use is refused (SO_REUSEPORT would share it silently).
+  server_.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   install_cors(server_);
   server_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
     if (res.body.empty()) res.set_content(error_body(res.status, "").dump(), "application/json; charset=utf-8");
