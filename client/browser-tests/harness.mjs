@@ -34,6 +34,23 @@ export async function shellProfile(cleanups, extra = {}) {
   };
 }
 
+/**
+ * Ends a child process and resolves once it has gone: SIGTERM, then SIGKILL when it is still there
+ * after `graceMs`. A check that ends before its children would leave their ports and files to the
+ * next one.
+ */
+export function stopChild(child, graceMs = 5000) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((done) => {
+    const hard = setTimeout(() => child.kill('SIGKILL'), graceMs);
+    child.once('exit', () => {
+      clearTimeout(hard);
+      done();
+    });
+    child.kill('SIGTERM');
+  });
+}
+
 /** The stand-in backend on a free port with a fresh data folder; null when it is not built. */
 export async function startBackend(cleanups, extraArgs = ['--no-faults']) {
   const bin = backendBinary();
@@ -43,7 +60,7 @@ export async function startBackend(cleanups, extraArgs = ['--no-faults']) {
   const child = spawn(bin, ['--port', '0', '--data', data, '--fast-hash', '--threads', '8', ...extraArgs], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
-  cleanups.push(() => child.kill('SIGTERM'));
+  cleanups.push(() => stopChild(child));
   return new Promise((ok, fail) => {
     let seen = '';
     const onData = (chunk) => {

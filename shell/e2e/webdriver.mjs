@@ -110,12 +110,30 @@ export async function startSession({ env = {}, args = [] } = {}) {
         args: [cmd, args ?? {}],
       }),
     async close() {
+      let shell = null;
+      try {
+        shell = session.browserPid();
+      } catch {}
       try {
         await request('DELETE', s(''));
       } catch {}
-      driver.kill('SIGTERM');
       // A driver ended by a signal keeps exitCode null: check signalCode too, or a second close waits for ever.
-      await new Promise((r) => (driver.exitCode !== null || driver.signalCode !== null ? r() : driver.once('exit', r)));
+      if (driver.exitCode === null && driver.signalCode === null) {
+        const hard = setTimeout(() => driver.kill('SIGKILL'), 5000);
+        await new Promise((r) => {
+          driver.once('exit', r);
+          driver.kill('SIGTERM');
+        });
+        clearTimeout(hard);
+      }
+      // A shell the driver could not end would outlive the check: end it as well.
+      for (const [signal, polls] of [['SIGTERM', 50], ['SIGKILL', 20]]) {
+        if (!shell || !running(shell)) break;
+        try {
+          process.kill(shell, signal);
+        } catch {}
+        for (let i = 0; i < polls && running(shell); i++) await sleep(100);
+      }
       // The web processes may still be writing for a moment after the driver has gone.
       for (let i = 0; i < 50; i++) {
         try {

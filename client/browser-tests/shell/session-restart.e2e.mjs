@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import { runChecks, shellProfile, startBackend } from '../harness.mjs';
 import { startSession, waitFor } from '../../../shell/e2e/webdriver.mjs';
-import { apiUrl, requireShell, skip } from './common.mjs';
+import { apiUrl, portInUse, requireShell } from './common.mjs';
 
 requireShell('shell session restart check');
 
@@ -78,8 +78,9 @@ await runChecks(cleanups, async (check) => {
     let proxy;
     try {
       proxy = await recordingProxy(route, seen);
-    } catch {
-      skip('shell session restart check', `port ${apiUrl.port} is in use`);
+    } catch (e) {
+      if (e.code === 'EADDRINUSE') throw portInUse('shell session restart check');
+      throw e;
     }
     cleanups.push(() => new Promise((r) => {
       proxy.closeAllConnections();

@@ -9,7 +9,7 @@ import { createServer, request as httpRequest } from 'node:http';
 import assert from 'node:assert/strict';
 import { runChecks, shellProfile, startBackend } from '../harness.mjs';
 import { startSession, waitFor } from '../../../shell/e2e/webdriver.mjs';
-import { apiUrl, requireShell, skip } from './common.mjs';
+import { apiUrl, portInUse, requireShell } from './common.mjs';
 
 requireShell('shell end-to-end check');
 
@@ -45,8 +45,9 @@ await runChecks(cleanups, (check) =>
     let proxy;
     try {
       proxy = await delayingProxy(route, seen);
-    } catch {
-      skip('shell end-to-end check', `port ${apiUrl.port} is in use`);
+    } catch (e) {
+      if (e.code === 'EADDRINUSE') throw portInUse('shell end-to-end check');
+      throw e;
     }
     cleanups.push(() => new Promise((r) => proxy.close(r)));
     const backend = await startBackend(cleanups);

@@ -13,9 +13,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { randomBytes } from 'node:crypto';
 import assert from 'node:assert/strict';
-import { backendBinary, repo, runChecks, shellProfile } from '../harness.mjs';
+import { backendBinary, repo, runChecks, shellProfile, stopChild } from '../harness.mjs';
 import { startSession, waitFor } from '../../../shell/e2e/webdriver.mjs';
-import { apiUrl, requireShell, skip } from '../shell/common.mjs';
+import { apiUrl, portInUse, requireShell, skip } from '../shell/common.mjs';
 
 requireShell('shell update check');
 const buildDir = process.env.VEKO_BUILD_DIR ?? join(repo, 'build');
@@ -91,17 +91,18 @@ await runChecks(cleanups, async (check) => {
     const backend = spawn(backendBinary(), ['--port', apiUrl.port, '--data', data, '--fast-hash', '--threads', '8', '--no-faults'], {
       stdio: ['ignore', 'pipe', 'pipe'],
     });
-    cleanups.push(() => backend.kill('SIGTERM'));
+    cleanups.push(() => stopChild(backend));
     await new Promise((ok, fail) => {
       let seen = '';
+      const busy = () => /address already in use|cannot (bind|listen)/i.test(seen);
       const onData = (c) => {
         seen += c;
         if (/listening on http:\/\/127\.0\.0\.1:\d+\D/.test(seen)) ok();
-        if (/address already in use|cannot (bind|listen)/i.test(seen)) skip('shell update check', `port ${apiUrl.port} is in use`);
+        if (busy()) fail(portInUse('shell update check'));
       };
       backend.stdout.on('data', onData);
       backend.stderr.on('data', onData);
-      backend.on('exit', (code) => fail(new Error(`devserver exited (${code}): ${seen}`)));
+      backend.on('exit', (code) => fail(busy() ? portInUse('shell update check') : new Error(`devserver exited (${code}): ${seen}`)));
     });
 
     const env = await shellProfile(cleanups, {
