@@ -168,7 +168,9 @@ let axeScript = null;
 
 /**
  * Serious and critical axe-core findings inside `include` (CSS selectors; the whole document when
- * empty), one readable line per rule with its first few nodes.
+ * empty; those not on screen are left out, and one finding says so when none is), one readable
+ * line per rule with its first few nodes. Running transitions end first: contrast is measured on
+ * what is drawn.
  */
 export async function axeFindings(page, include = []) {
   if (!(await page.evaluate(() => 'axe' in window))) {
@@ -176,18 +178,36 @@ export async function axeFindings(page, include = []) {
     await page.evaluate(axeScript);
   }
   return page.evaluate(async (sels) => {
-    const r = await window.axe.run(sels.length ? { include: sels.map((s) => [s]) } : document, { resultTypes: ['violations'] });
+    await new Promise((r) => requestAnimationFrame(() => r()));
+    const ending = document.getAnimations().filter((a) => a.playState === 'running' && a.effect?.getComputedTiming().endTime !== Infinity);
+    // Bounded: a long finite animation (a countdown bar) is scanned as it stands.
+    await Promise.race([Promise.all(ending.map((a) => a.finished.catch(() => undefined))), new Promise((r) => setTimeout(r, 2000))]);
+    const present = sels.filter((s) => document.querySelector(s));
+    if (sels.length && !present.length) return [`nothing to scan: none of ${sels.join(', ')} is on screen`];
+    const r = await window.axe.run(present.length ? { include: present.map((s) => [s]) } : document, { resultTypes: ['violations'] });
     return r.violations
       .filter((v) => v.impact === 'serious' || v.impact === 'critical')
       .map((v) => `${v.id} (${v.impact}) ${v.help}\n    ${v.nodes.slice(0, 4).map((x) => `${x.target.join(' ')}: ${x.failureSummary}`).join('\n    ')}`);
   }, include);
 }
 
+/** The sign-up screens' texts `registerNewUser` walks by, per interface language. */
+export const SIGN_UP = {
+  en: {
+    haveAccount: 'Already have an account? Sign in', createOne: 'Create one', create: 'Create Account',
+    email: 'Email address', password: 'Password (min. 8 characters)', confirm: 'Confirm password',
+  },
+  es: {
+    haveAccount: '¿Ya tienes cuenta? Inicia sesión', createOne: 'Crea una', create: 'Crear cuenta',
+    email: 'Correo electrónico', password: 'Contraseña (mín. 8 caracteres)', confirm: 'Confirma la contraseña',
+  },
+};
+
 let accounts = 0;
 
 /**
  * A new account through the sign-in screens in the language of `tx` (its texts `haveAccount`,
- * `createOne`, `email`, `password`, `confirm`, `create`), through the desk screen with its
+ * `createOne`, `email`, `password`, `confirm`, `create`, as in `SIGN_UP`), through the desk screen with its
  * preselected desk, up to the main shell. Answers the account's e-mail.
  */
 export async function registerNewUser(page, tx, prefix = 'user') {

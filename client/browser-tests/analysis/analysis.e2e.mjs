@@ -5,53 +5,27 @@
 // notes, the header and an open analysis menu pass an axe-core scan in English and Spanish.
 // Run: node browser-tests/analysis/analysis.e2e.mjs (VEKO_CLIENT_DIST: the built interface, else
 // one is built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it).
-import { readFile } from 'node:fs/promises';
-import { createRequire } from 'node:module';
 import assert from 'node:assert/strict';
-import { API, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { API, SIGN_UP, axeFindings, interfaceBuild, launchChromium, registerNewUser, runChecks, serveDir, startBackend } from '../harness.mjs';
 
 const cleanups = [];
-const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 const TEXTS = {
   en: {
-    haveAccount: 'Already have an account? Sign in', createOne: 'Create one', create: 'Create Account',
-    email: 'Email address', password: 'Password (min. 8 characters)', confirm: 'Confirm password',
+    ...SIGN_UP.en,
     composer: 'New note', editor: 'Edit note', save: 'Save note', edit: 'Edit',
     analyzeTechnicals: 'Analyze Technicals', technicalLabel: 'Technical Analysis', more: 'More analyses',
     menuTitle: 'Veko AI Analysis', recommended: 'Recommended', headerButton: 'Veko AI',
     emailOption: 'Sign in with email', loginPassword: 'Password', signIn: 'Sign In',
   },
   es: {
-    haveAccount: '¿Ya tienes cuenta? Inicia sesión', createOne: 'Crea una', create: 'Crear cuenta',
-    email: 'Correo electrónico', password: 'Contraseña (mín. 8 caracteres)', confirm: 'Confirma la contraseña',
+    ...SIGN_UP.es,
     composer: 'Nueva nota', editor: 'Editar nota', save: 'Guardar nota', edit: 'Editar',
     analyzeTechnicals: 'Analizar Técnico', technicalLabel: 'Análisis técnico', more: 'Más análisis',
     menuTitle: 'Análisis Veko AI', recommended: 'Recomendado', headerButton: 'Veko AI',
     emailOption: 'Iniciar sesión con email', loginPassword: 'Contraseña', signIn: 'Iniciar sesión',
   },
 };
-
-let n = 0;
-const freshEmail = () => `notes${Date.now()}-${n++}@example.com`;
-
-async function register(page, tx) {
-  await page.waitForSelector('.vk-app[data-screen="welcome"]', { timeout: 20000 });
-  await page.getByRole('button', { name: tx.haveAccount, exact: true }).click();
-  await page.getByRole('button', { name: tx.createOne, exact: true }).click();
-  const toggle = page.locator('.veko-auth__toggle[aria-expanded="false"]');
-  if ((await toggle.count()) > 0) await toggle.first().click();
-  const email = freshEmail();
-  await page.locator(`input[placeholder="${tx.email}"]`).fill(email);
-  await page.locator(`input[placeholder="${tx.password}"]`).fill('correct-horse-9');
-  await page.locator(`input[placeholder="${tx.confirm}"]`).fill('correct-horse-9');
-  await page.getByRole('button', { name: tx.create, exact: true }).click();
-  await page.waitForSelector('.vk-app[data-screen="main-shell"], .vk-app[data-screen="template-pick"]', { timeout: 30000 });
-  if (await page.locator('.vk-app[data-screen="template-pick"]').count()) await pickDesk(page);
-  await page.waitForSelector('.vk-app[data-screen="main-shell"]', { timeout: 30000 });
-  await page.waitForSelector('.dv-groupview .vk-tab', { timeout: 30000 });
-  return email;
-}
 
 /** A reload in a plain browser keeps no tokens: the user signs in again. */
 async function reloadAndSignIn(page, tx, email) {
@@ -64,18 +38,6 @@ async function reloadAndSignIn(page, tx, email) {
   await page.locator(`input[placeholder="${tx.loginPassword}"]`).fill('correct-horse-9');
   await page.getByRole('button', { name: tx.signIn, exact: true }).click();
   await page.waitForSelector('.vk-app[data-screen="main-shell"]', { timeout: 30000 });
-}
-
-/** Serious and critical axe findings inside the given regions. */
-async function scan(page, selectors) {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
-  return page.evaluate(async (include) => {
-    const present = include.filter((s) => document.querySelector(s));
-    const r = await window.axe.run({ include: present.map((s) => [s]) }, { resultTypes: ['violations'] });
-    return r.violations
-      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map((v) => `${v.id}: ${v.help} — ${v.nodes.map((x) => x.target.join(' ')).join(', ')}`);
-  }, selectors);
 }
 
 /** A number as the interface wrote it in either language ("$1,234.50", "1.234,50 US$"). */
@@ -110,7 +72,8 @@ await runChecks(cleanups, async (check) => {
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
       await page.goto(origin);
-      const email = await register(page, tx);
+      const email = await registerNewUser(page, tx, 'notes');
+      await page.waitForSelector('.dv-groupview .vk-tab', { timeout: 30000 });
 
       // "/note NVDA watch 180 support": the tab opens at its notes with the draft in the composer.
       await page.locator('body').press('Control+k');
@@ -136,7 +99,7 @@ await runChecks(cleanups, async (check) => {
       await page.locator('.vk-notes-editor').getByRole('button', { name: tx.save, exact: true }).click();
       await page.locator('.vk-note-body strong').waitFor({ timeout: 10000 });
       assert.equal(await page.locator('.vk-note-body strong').innerText(), '175');
-      assert.deepEqual(await scan(page, ['.vk-notes', HEADER]), [], 'notes and header pass the scan');
+      assert.deepEqual(await axeFindings(page, ['.vk-notes', HEADER]), [], 'notes and header pass the scan');
 
       // The note is the server's: it is there again after a reload.
       await reloadAndSignIn(page, tx, email);
@@ -179,7 +142,7 @@ await runChecks(cleanups, async (check) => {
       assert.equal(await menu.locator('.vk-an-menu-title').innerText(), tx.menuTitle);
       assert.ok((await menu.locator('[role="menuitem"]').first().innerText()).includes(tx.recommended));
       assert.ok(await menu.locator('[role="menuitem"]').first().evaluate((el) => el === document.activeElement));
-      assert.deepEqual(await scan(page, ['.vk-an-menu']), [], 'the open section menu passes the scan');
+      assert.deepEqual(await axeFindings(page, ['.vk-an-menu']), [], 'the open section menu passes the scan');
       await page.keyboard.press('Escape');
       await menu.waitFor({ state: 'detached', timeout: 5000 });
 
@@ -187,7 +150,7 @@ await runChecks(cleanups, async (check) => {
       await page.getByRole('button', { name: tx.headerButton, exact: true }).click();
       await menu.waitFor({ timeout: 5000 });
       assert.equal(await menu.locator('[role="menuitem"]').count(), 11);
-      assert.deepEqual(await scan(page, ['.vk-an-menu', HEADER]), [], 'the open header menu passes the scan');
+      assert.deepEqual(await axeFindings(page, ['.vk-an-menu', HEADER]), [], 'the open header menu passes the scan');
       await page.keyboard.press('Escape');
 
       assert.deepEqual(errors, [], 'no page errors');

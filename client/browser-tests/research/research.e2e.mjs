@@ -5,28 +5,10 @@
 // Run: node browser-tests/research/research.e2e.mjs (VEKO_CLIENT_DIST: the built interface, else
 // one is built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it).
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
-import { createRequire } from 'node:module';
-import { API, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { API, SIGN_UP, axeFindings, interfaceBuild, launchChromium, registerNewUser, runChecks, serveDir, startBackend } from '../harness.mjs';
 
 const cleanups = [];
-const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-const field = (page, placeholder) => page.locator(`input[placeholder="${placeholder}"]`);
 const panel = (page, symbol) => page.locator(`.vap-panel[data-symbol="${symbol}"]`);
-
-async function register(page) {
-  await page.waitForSelector('.vk-app[data-screen="welcome"]', { timeout: 30000 });
-  await page.getByRole('button', { name: 'Get started free', exact: true }).click();
-  const toggle = page.getByRole('button', { name: 'Create account with email', exact: true });
-  if ((await toggle.count()) > 0) await toggle.click();
-  await field(page, 'Email address').fill(`research${Date.now()}${Math.random().toString(36).slice(2, 6)}@example.com`);
-  await field(page, 'Password (min. 8 characters)').fill('correct-horse-9');
-  await field(page, 'Confirm password').fill('correct-horse-9');
-  await page.getByRole('button', { name: 'Create Account', exact: true }).click();
-  await pickDesk(page, 'macro', 30000);
-  await page.waitForSelector('.vk-app[data-screen="main-shell"]', { timeout: 30000 });
-  await page.waitForSelector('[data-testid="explorer"]', { timeout: 30000 });
-}
 
 async function openFromSearch(page, query, symbol) {
   const box = page.getByRole('combobox', { name: 'Search assets' });
@@ -61,17 +43,7 @@ async function setLanguage(page, lang) {
   }, lang);
 }
 
-/** Serious and critical axe violations inside one panel. */
-async function scan(page, symbol) {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
-  await page.waitForTimeout(300); // transitions finish: contrast is measured on what is drawn
-  return page.evaluate(async (sym) => {
-    const r = await window.axe.run({ include: [[`.vap-panel[data-symbol="${sym}"]`]] }, { resultTypes: ['violations'] });
-    return r.violations
-      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map((v) => `${v.id}: ${v.help}\n    ${v.nodes.slice(0, 3).map((x) => x.target.join(' ')).join('\n    ')}`);
-  }, symbol);
-}
+const scan = (page, symbol) => axeFindings(page, [`.vap-panel[data-symbol="${symbol}"]`]);
 
 const sectionsOf = (page, symbol) =>
   panel(page, symbol)
@@ -101,7 +73,8 @@ await runChecks(cleanups, async (check) => {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(origin);
-  await register(page);
+  await registerNewUser(page, SIGN_UP.en, 'research');
+  await page.waitForSelector('[data-testid="explorer"]', { timeout: 30000 });
 
   for (const c of CASES) {
     await check(`${c.symbol} opens from the ${c.how} with its header, a price and its own sections`, async () => {

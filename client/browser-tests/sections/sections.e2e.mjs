@@ -6,13 +6,10 @@
 // axe-core scan of the chart and these sections in English and Spanish.
 // Run: node browser-tests/sections/sections.e2e.mjs (VEKO_CLIENT_DIST: the built interface, else
 // one is built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it).
-import { readFile } from 'node:fs/promises';
-import { createRequire } from 'node:module';
 import assert from 'node:assert/strict';
-import { API, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { API, SIGN_UP, axeFindings, interfaceBuild, launchChromium, registerNewUser, runChecks, serveDir, startBackend } from '../harness.mjs';
 
 const cleanups = [];
-const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 const TEXTS = {
   en: { ownFailed: 'Veko chart · EODHD (TV data unavailable)', open: 'Open in TradingView', swap: 'Swap direction', book: 'Order Book', season: 'Seasonality', decimal: /\d\.\d\d%/ },
@@ -22,22 +19,8 @@ const TEXTS = {
 const MINE = ['chart', 'market-structure', 'technical', 'performance', 'forex-pair', 'forex-sessions', 'crypto-market', 'crypto-market-data',
   'commodity-statistics', 'commodity-related', 'commodity-seasonality', 'crypto-order-book', 'crypto-trades'];
 
-const field = (page, placeholder) => page.locator(`input[placeholder="${placeholder}"]`);
 const panel = (page, symbol) => page.locator(`.vap-panel[data-symbol="${symbol}"]`);
 const section = (page, symbol, id) => panel(page, symbol).locator(`[data-section="${id}"]`);
-
-async function register(page) {
-  await page.waitForSelector('.vk-app[data-screen="welcome"]', { timeout: 30000 });
-  await page.getByRole('button', { name: 'Get started free', exact: true }).click();
-  const toggle = page.getByRole('button', { name: 'Create account with email', exact: true });
-  if ((await toggle.count()) > 0) await toggle.click();
-  await field(page, 'Email address').fill(`sections${Date.now()}${Math.random().toString(36).slice(2, 6)}@example.com`);
-  await field(page, 'Password (min. 8 characters)').fill('correct-horse-9');
-  await field(page, 'Confirm password').fill('correct-horse-9');
-  await page.getByRole('button', { name: 'Create Account', exact: true }).click();
-  await pickDesk(page, 'macro', 30000);
-  await page.waitForSelector('[data-testid="explorer"]', { timeout: 30000 });
-}
 
 async function openFromSearch(page, query, symbol) {
   const box = page.getByRole('combobox', { name: 'Search assets' });
@@ -58,21 +41,7 @@ async function setLanguage(page, lang) {
 }
 
 /** Serious and critical axe findings in the chart and this family's sections of one panel. */
-async function scan(page, symbol) {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
-  return page.evaluate(
-    async ([sym, ids]) => {
-      const root = document.querySelector(`.vap-panel[data-symbol="${sym}"]`);
-      const include = ids.flatMap((id) => [...(root?.querySelectorAll(`[data-section="${id}"]`) ?? [])].map((el) => [`.vap-panel[data-symbol="${sym}"] [data-section="${id}"]`]));
-      if (!include.length) return ['nothing on screen'];
-      const r = await window.axe.run({ include }, { resultTypes: ['violations'] });
-      return r.violations
-        .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-        .map((v) => `${v.id}: ${v.help} — ${v.nodes.map((x) => x.target.join(' ')).join(', ')}`);
-    },
-    [symbol, MINE],
-  );
-}
+const scan = (page, symbol) => axeFindings(page, MINE.map((id) => `.vap-panel[data-symbol="${symbol}"] [data-section="${id}"]`));
 
 await runChecks(cleanups, async (check) => {
   const backend = await startBackend(cleanups, ['--no-faults', '--pace-ms', '0', '--quiet']);
@@ -90,7 +59,8 @@ await runChecks(cleanups, async (check) => {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(origin);
-  await register(page);
+  await registerNewUser(page, SIGN_UP.en, 'sections');
+  await page.waitForSelector('[data-testid="explorer"]', { timeout: 30000 });
 
   await check('bitcoin: the service frame is sandboxed, the own chart takes over, the book and trades are listed', async () => {
     await openFromSearch(page, 'bitcoin', 'BTC-USD');
@@ -142,7 +112,6 @@ await runChecks(cleanups, async (check) => {
         await panel(page, symbol).waitFor({ timeout: 10000 });
         if (symbol === 'BTC-USD') assert.ok((await section(page, symbol, 'crypto-order-book').innerText()).includes(TEXTS[lang].book), how);
         if (symbol === 'GC=F') assert.ok((await section(page, symbol, 'commodity-seasonality').innerText()).includes(TEXTS[lang].season));
-        await page.waitForTimeout(300); // transitions finish: contrast is measured on what is drawn
         assert.deepEqual(await scan(page, symbol), [], `${symbol} in ${lang}`);
       }
     });

@@ -5,27 +5,22 @@
 // Run: node browser-tests/stock/stock.e2e.mjs (VEKO_CLIENT_DIST: the built interface, else one is
 // built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it;
 // VEKO_STOCK_SHOTS=dir saves screenshots of the sections).
-import { readFile } from 'node:fs/promises';
-import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { API, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { API, SIGN_UP, axeFindings, interfaceBuild, launchChromium, registerNewUser, runChecks, serveDir, startBackend } from '../harness.mjs';
 
 const cleanups = [];
-const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const shots = process.env.VEKO_STOCK_SHOTS;
 
 const TEXTS = {
   en: {
-    haveAccount: 'Already have an account? Sign in', createOne: 'Create one', create: 'Create Account',
-    email: 'Email address', password: 'Password (min. 8 characters)', confirm: 'Confirm password',
+    ...SIGN_UP.en,
     keyStats: 'Key Statistics', marketCap: 'Market Cap', filings: 'SEC Filings', options: 'Options & Dark Pool',
     flow: 'Options Flow', balance: 'Balance Sheet', totalAssets: 'Total Assets',
     decimal: /\d\.\d\d[TB]/,
   },
   es: {
-    haveAccount: '¿Ya tienes cuenta? Inicia sesión', createOne: 'Crea una', create: 'Crear cuenta',
-    email: 'Correo electrónico', password: 'Contraseña (mín. 8 caracteres)', confirm: 'Confirma la contraseña',
+    ...SIGN_UP.es,
     keyStats: 'Estadísticas clave', marketCap: 'Capitalización', filings: 'Registros ante la SEC', options: 'Opciones y dark pool',
     flow: 'Flujo de opciones', balance: 'Balance', totalAssets: 'Activo total',
     decimal: /\d,\d\d[TB]/,
@@ -36,40 +31,8 @@ const TEXTS = {
 // the company and are checked only when shown.
 const ALWAYS = ['key-statistics', 'margin-analysis', 'earnings', 'analyst-ratings', 'company-profile', 'quarterly-financials', 'sec-filings', 'options'];
 
-let n = 0;
-const freshEmail = () => `stock${Date.now()}-${n++}@example.com`;
-
-async function register(page, tx) {
-  await page.waitForSelector('.vk-app[data-screen="welcome"]', { timeout: 20000 });
-  await page.getByRole('button', { name: tx.haveAccount, exact: true }).click();
-  await page.getByRole('button', { name: tx.createOne, exact: true }).click();
-  const toggle = page.locator('.veko-auth__toggle[aria-expanded="false"]');
-  if ((await toggle.count()) > 0) await toggle.first().click();
-  await page.locator(`input[placeholder="${tx.email}"]`).fill(freshEmail());
-  await page.locator(`input[placeholder="${tx.password}"]`).fill('correct-horse-9');
-  await page.locator(`input[placeholder="${tx.confirm}"]`).fill('correct-horse-9');
-  await page.getByRole('button', { name: tx.create, exact: true }).click();
-  await page.waitForSelector('.vk-app[data-screen="main-shell"], .vk-app[data-screen="template-pick"]', { timeout: 30000 });
-  if (await page.locator('.vk-app[data-screen="template-pick"]').count()) await pickDesk(page);
-  await page.waitForSelector('.vk-app[data-screen="main-shell"]', { timeout: 30000 });
-  await page.waitForSelector('.dv-groupview .vk-tab', { timeout: 30000 });
-}
-
 /** Serious and critical axe findings inside the company sections. */
-async function scan(page) {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
-  return page.evaluate(async () => {
-    const include = [...document.querySelectorAll('.vs-section')].map((el) => {
-      el.setAttribute('data-axe-target', '');
-      return el;
-    });
-    if (!include.length) return ['no company section on screen'];
-    const r = await window.axe.run({ include: [['[data-axe-target]']] }, { resultTypes: ['violations'] });
-    return r.violations
-      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map((v) => `${v.id}: ${v.help} — ${v.nodes.map((x) => x.target.join(' ')).join(', ')}`);
-  });
-}
+const scan = (page) => axeFindings(page, ['.vs-section']);
 
 const section = (page, id) => page.locator(`[data-section="${id}"]`);
 
@@ -97,7 +60,8 @@ await runChecks(cleanups, async (check) => {
         if (r.url().includes('/uw/ticker/')) bundleRequests.push(new URL(r.url()).pathname + new URL(r.url()).search);
       });
       await page.goto(origin);
-      await register(page, tx);
+      await registerNewUser(page, tx, 'stock');
+      await page.waitForSelector('.dv-groupview .vk-tab', { timeout: 30000 });
 
       await page.locator('body').press('Control+k');
       await page.locator('[data-testid="command-palette"]').waitFor({ timeout: 10000 });
