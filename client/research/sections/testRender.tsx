@@ -50,8 +50,7 @@ export function sectionHost() {
     async draw(defs: readonly AnySectionDef[], id: string, s: PanelState, retry: (src: SourceId) => void = () => {}) {
       const def = defs.find((d) => d.id === id);
       if (!def) throw new Error(`no section ${id}`);
-      // Views get what the panel hands them: the selected data, never the whole panel state.
-      const View = def.view as ComponentType<Omit<SectionViewProps<unknown>, 'state'>>;
+      const View = def.view as ComponentType<SectionViewProps<unknown>>;
       await act(async () => root.render(<View data={def.select(s)} asset={s.asset} retry={retry} width={800} />));
     },
     /** The trimmed text of every element matching `selector`. */
