@@ -18,6 +18,8 @@ import './workspace/workspaces/register';
 import './account/onboarding/register';
 import './core/update/register';
 
+performance.mark?.('veko:entry');
+
 // 1-2: error reporting, then the legacy-key migration.
 runEarlyStartup();
 installSessionWiring();
@@ -31,6 +33,8 @@ createRoot(document.getElementById('root')!).render(
     </ErrorBoundary>
   </StrictMode>,
 );
+
+performance.mark?.('veko:mounted');
 
 // 5
 installRejectionLogger();

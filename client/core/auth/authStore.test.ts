@@ -208,6 +208,27 @@ describe('initialize', () => {
     expect(getMe).toHaveBeenCalledTimes(2);
   });
 
+  it('reads prefetched after an earlier step serve the restore, and see what that step wrote; a retry reads again', async () => {
+    const getMe = vi.fn(async () => alice);
+    const { store, storage } = setup(fakeApi({ getMe }));
+    const read = vi.spyOn(storage, 'read');
+    let migrated: () => void = () => {};
+    const migration = new Promise<void>((r) => (migrated = r));
+    store.getState().prefetchSession(migration);
+    await Promise.resolve();
+    expect(read).not.toHaveBeenCalled();
+    for (const [k, v] of Object.entries(STORED)) storage.data.set(k, v);
+    migrated();
+    await migration;
+    await Promise.resolve();
+    expect(read).toHaveBeenCalledTimes(3);
+    await store.getState().initialize();
+    expect(read).toHaveBeenCalledTimes(3);
+    expect(store.getState().isAuthenticated).toBe(true);
+    await store.getState().retrySessionRestore();
+    expect(read).toHaveBeenCalledTimes(6);
+  });
+
   it('ends initialised when the store itself fails', async () => {
     const { store, storage } = setup(fakeApi());
     storage.read = () => Promise.reject(new Error('disk error'));

@@ -30,6 +30,9 @@ export interface AuthState {
 }
 
 export interface AuthActions {
+  /** Starts reading the stored session once `after` settles, so the restore that follows finds
+   *  it read (start-up: the reads overlap the first render instead of following it). */
+  prefetchSession(after: Promise<unknown>): void;
   initialize(): Promise<void>;
   retrySessionRestore(): Promise<void>;
   login(email: string, password: string): Promise<void>;
@@ -124,6 +127,7 @@ type Method = 'email' | 'apple' | 'google' | 'email_register' | 'upgrade_guest' 
 
 export function createAuthStore(deps: AuthDeps): StoreApi<AuthStoreState> {
   let restoring: Promise<void> | null = null;
+  let prefetched: Promise<(string | null)[]> | null = null;
   // Advanced by every ending of a session: a completion that began under an older value
   // (a sign-in, a renewal, a save) must not bring the ended session back.
   let generation = 0;
@@ -234,13 +238,16 @@ export function createAuthStore(deps: AuthDeps): StoreApi<AuthStoreState> {
       await saved;
     }
 
+    function readStored(): Promise<(string | null)[]> {
+      return Promise.all([deps.storage.read(ACCESS_TOKEN_KEY), deps.storage.read(REFRESH_TOKEN_KEY), deps.storage.read(USER_KEY)]);
+    }
+
     async function restore(): Promise<void> {
       try {
-        const [accessToken, refreshToken, userText] = await Promise.all([
-          deps.storage.read(ACCESS_TOKEN_KEY),
-          deps.storage.read(REFRESH_TOKEN_KEY),
-          deps.storage.read(USER_KEY),
-        ]);
+        const reading = prefetched ?? readStored();
+        prefetched = null;
+        const [accessToken, refreshToken, userText] = await reading;
+        performance.mark?.('veko:session-read');
         console.info('[Auth] initialize:', {
           hasAccessToken: !!accessToken,
           hasRefreshToken: !!refreshToken,
@@ -321,6 +328,14 @@ export function createAuthStore(deps: AuthDeps): StoreApi<AuthStoreState> {
 
     return {
       ...initialState,
+
+      prefetchSession(after) {
+        if (restoring || prefetched) return;
+        const reading = after.then(readStored, readStored);
+        // A failed read is the restore's to report, when it comes.
+        reading.catch(() => undefined);
+        prefetched = reading;
+      },
 
       initialize() {
         if (!restoring) restoring = restore();

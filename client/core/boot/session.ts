@@ -123,6 +123,8 @@ export function installSessionWiring(): void {
   installed = true;
   installAuthTokenHooks(AuthStore);
   api.setRefreshOperation((refreshToken) => authApi.refreshTokens(refreshToken));
+  // The restore itself waits for the root's start-up; its reads need not.
+  AuthStore.getState().prefetchSession(legacyMigrationDone());
   registerStartupAction(14, () => {
     wireSession({
       auth: AuthStore,
