@@ -15,6 +15,7 @@
 #include "assets/policy.h"
 #include "assets/resolve.h"
 #include "platform/linux/context_menu.h"
+#include "platform/linux/rendering.h"
 #include "platform/main_loop.h"
 
 namespace veko::shell::platform {
@@ -355,6 +356,8 @@ WebKitWebView* GtkShell::new_web_view(bool with_bridge) {
   }
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, config_.devtools);
+  if (!gpu_render_node_present())
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, debug_enabled());
