@@ -73,12 +73,14 @@ try {
             const price = panel.querySelector('[data-testid="asset-price"]');
             if (b.header === null && price && /\d/.test(price.textContent)) b.header = now;
             if (b.chart === null && panel.querySelector('[data-section="chart"] canvas, [data-section="chart"] iframe')) b.chart = now;
-            const present = last.every((id) => {
+            // Every section is looked at on every frame, so each gets its own time.
+            const shown = last.map((id) => {
               const s = panel.querySelector(`[data-section="${id}"] section`);
               const ok = s && !s.querySelector('[role="status"], [aria-busy="true"]');
               if (ok && b.seen[id] === undefined) b.seen[id] = now;
               return ok;
             });
+            const present = shown.every(Boolean);
             if (b.last === null && present) b.last = now;
           }
           if (b.header === null || b.chart === null || b.last === null) requestAnimationFrame(tick);
@@ -113,7 +115,7 @@ try {
       return b;
     }, apiHost);
     await box.fill('');
-    if (process.env.BENCH_DEBUG) console.log(symbol, JSON.stringify(r.seen), requests.join(' '));
+    if (process.env.BENCH_DEBUG) console.log(symbol, JSON.stringify(Object.fromEntries(Object.entries(r.seen).map(([k, v]) => [k, Math.round(v)]))), requests.join(' '));
     return { ...r, requests: requests.length };
   }
 
