@@ -1,5 +1,6 @@
 // When a panel refreshes and whether its market trades now. Pure functions of the clock and the
 // regional market calendar so every rule is testable without timers.
+import { dateTimeFormat } from '../../core/i18n/formatters';
 import type { AssetType } from './types';
 
 export type MarketRegion = 'US' | 'EU' | 'AS' | 'LA';
@@ -68,7 +69,7 @@ export function refreshInterval(type: AssetType, symbol: string, calendar: reado
 }
 
 function newYorkParts(now: number): { day: number; minute: number } {
-  const parts = new Intl.DateTimeFormat('en-US', {
+  const parts = dateTimeFormat('en-US', {
     timeZone: 'America/New_York',
     weekday: 'short',
     hour: '2-digit',
