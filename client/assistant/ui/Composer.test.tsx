@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act } from 'react';
+import { act, Profiler } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../../core/api';
@@ -103,5 +103,36 @@ describe('asset picker', () => {
     await act(async () => answer([{ symbol: 'ZZQ', name: 'Zed Q', type: 'STOCK' }]));
     expect(text()).toContain('ZZQ');
     expect(text()).toContain('STK');
+  });
+});
+
+describe('rotating placeholder', () => {
+  it('types the prompts into the idle field without redrawing the composer, and gives way to the plain text on focus', async () => {
+    host = document.createElement('div');
+    document.body.append(host);
+    root = createRoot(host);
+    const tabId = chatStore.getState().activeTab().id;
+    let commits = 0;
+    await act(async () =>
+      root!.render(
+        <Profiler id="composer" onRender={() => void commits++}>
+          <Composer tabId={tabId} onFocusChange={() => {}} />
+        </Profiler>,
+      ),
+    );
+    expect(message().placeholder).toBe('Ask about any asset…');
+    const before = commits;
+    await wait(600);
+    expect(message().placeholder).toBe('A');
+    await wait(60 * 6);
+    expect(message().placeholder.length).toBeGreaterThan(3);
+    expect('Ask about AAPL earnings…'.startsWith(message().placeholder)).toBe(true);
+    expect(commits).toBe(before);
+
+    await act(async () => message().focus());
+    expect(message().placeholder).toBe('Ask about any asset…');
+    const typed = message().placeholder;
+    await wait(2000);
+    expect(message().placeholder).toBe(typed);
   });
 });

@@ -21,14 +21,24 @@ export const ROTATING_PROMPTS = [
   'Latest news + sentiment on TSLA…',
 ];
 
+const COMPOSER_PLACEHOLDER = 'Ask about any asset…';
+
 const TYPE_CODES: Record<AssetType, string> = { STOCK: 'STK', CRYPTO: 'CRY', FOREX: 'FX', COMMODITY: 'CMD' };
 
-/** Types out, holds and erases the prompts in turn while the composer is idle. */
-export function useRotatingPrompt(active: boolean): string {
-  const [text, setText] = useState('');
+/**
+ * Types out, holds and erases the prompts in turn as the field's placeholder while the composer is
+ * idle, and puts `fallback` back when it is not. Written straight to the element: a state update
+ * every ~40 ms would redraw the whole composer for as long as the window stays open.
+ */
+export function useRotatingPlaceholder(field: RefObject<HTMLTextAreaElement | null>, active: boolean, fallback: string): void {
   useEffect(() => {
+    const el = field.current;
+    if (!el) return;
+    const show = (text: string) => {
+      el.placeholder = text || fallback;
+    };
     if (!active) {
-      setText('');
+      show('');
       return;
     }
     let timer: ReturnType<typeof setTimeout>;
@@ -37,12 +47,12 @@ export function useRotatingPrompt(active: boolean): string {
     const typeNext = () => {
       const prompt = ROTATING_PROMPTS[index];
       shown += 1;
-      setText(prompt.slice(0, shown));
+      show(prompt.slice(0, shown));
       timer = shown < prompt.length ? setTimeout(typeNext, 28 + Math.random() * 24) : setTimeout(erase, 2200);
     };
     const erase = () => {
       shown -= 1;
-      setText(ROTATING_PROMPTS[index].slice(0, shown));
+      show(ROTATING_PROMPTS[index].slice(0, shown));
       if (shown > 0) timer = setTimeout(erase, 16);
       else
         timer = setTimeout(() => {
@@ -51,9 +61,11 @@ export function useRotatingPrompt(active: boolean): string {
         }, 400);
     };
     timer = setTimeout(typeNext, 600);
-    return () => clearTimeout(timer);
-  }, [active]);
-  return text;
+    return () => {
+      clearTimeout(timer);
+      show('');
+    };
+  }, [field, active, fallback]);
 }
 
 interface SearchHit extends AssetRef {}
@@ -232,7 +244,7 @@ export function Composer({ tabId, onFocusChange }: { tabId: string; onFocusChang
 
   const streaming = tab.isStreaming;
   const processing = tab.pendingAttachments.some((a) => a.status === 'PROCESSING');
-  const rotating = useRotatingPrompt(!text && !focused && !streaming);
+  useRotatingPlaceholder(area, !text && !focused && !streaming, COMPOSER_PLACEHOLDER);
   const slash = slashMenuItems(text);
   const selected = Math.min(slashIndex, Math.max(0, slash.length - 1));
 
@@ -408,7 +420,7 @@ export function Composer({ tabId, onFocusChange }: { tabId: string; onFocusChang
           className="vc-textarea vc-composer-text"
           rows={1}
           value={text}
-          placeholder={rotating || 'Ask about any asset…'}
+          placeholder={COMPOSER_PLACEHOLDER}
           aria-label="Message"
           onChange={(e) => {
             setText(e.target.value);
