@@ -1,6 +1,7 @@
 // Numbers of the company sections, in the interface language's locale. Missing or unreadable
 // values read "--" (callers that want another dash pass it).
 import { effectiveLanguage } from '../../../core/i18n';
+import { numberFormat } from '../../../core/i18n/formatters';
 
 export const MISSING = '--';
 
@@ -24,33 +25,24 @@ export function num(value: unknown): number | null {
   return null;
 }
 
-const formatters = new Map<string, Intl.NumberFormat>();
-function numberFormat(locale: string, min: number, max: number): Intl.NumberFormat {
-  const key = `${locale}|${min}|${max}`;
-  let f = formatters.get(key);
-  if (!f) {
-    f = new Intl.NumberFormat(locale, { minimumFractionDigits: min, maximumFractionDigits: max });
-    formatters.set(key, f);
-  }
-  return f;
-}
+const fractionFormat = (locale: string, min: number, max: number) => numberFormat(locale, { minimumFractionDigits: min, maximumFractionDigits: max });
 
 /** Fixed decimals with the locale's separators. */
 export function fmtDecimal(value: unknown, decimals = 2, locale = sectionLocale()): string {
   const n = num(value);
-  return n === null ? MISSING : numberFormat(locale, decimals, decimals).format(n);
+  return n === null ? MISSING : fractionFormat(locale, decimals, decimals).format(n);
 }
 
 /** Whole units with grouping. */
 export function fmtGrouped(value: unknown, locale = sectionLocale()): string {
   const n = num(value);
-  return n === null ? MISSING : numberFormat(locale, 0, 0).format(n);
+  return n === null ? MISSING : fractionFormat(locale, 0, 0).format(n);
 }
 
 /** Grouped with up to `max` decimals (strikes, print prices). */
 export function fmtPlain(value: unknown, max = 2, locale = sectionLocale()): string {
   const n = num(value);
-  return n === null ? MISSING : numberFormat(locale, 0, max).format(n);
+  return n === null ? MISSING : fractionFormat(locale, 0, max).format(n);
 }
 
 export function fmtPercent(value: unknown, decimals = 2, locale = sectionLocale()): string {
@@ -90,7 +82,7 @@ export function fmtCompact(value: unknown, currency?: string, locale = sectionLo
   else if (a >= 1e9) body = `${fmtDecimal(a / 1e9, 2, locale)}B`;
   else if (a >= 1e6) body = `${fmtDecimal(a / 1e6, 2, locale)}M`;
   else if (a >= 1e3) body = `${fmtDecimal(a / 1e3, 1, locale)}K`;
-  else body = numberFormat(locale, 0, 0).format(a);
+  else body = fractionFormat(locale, 0, 0).format(a);
   // Rounding can leave "-0" behind: no sign for what reads as zero.
   const sign = n < 0 && body.replace(/[^1-9]/g, '') !== '' ? '-' : '';
   return `${sign}${currency ? narrowSymbol(currency) : ''}${body}`;

@@ -1,6 +1,7 @@
 // Number and date formats shared by the technical and by-kind sections: decimals and compact
 // amounts follow the interface language's locale; a missing value reads "--".
 import { interfaceLocale, MISSING, priceDecimals } from '../../../assistant/format';
+import { numberFormat as sharedNumberFormat } from '../../../core/i18n/formatters';
 import type { AssetType } from '../../asset/types';
 
 export { MISSING };
@@ -19,16 +20,8 @@ export const isObject = (v: unknown): v is Record<string, unknown> => typeof v =
 export const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
 export const text = (v: unknown): string => (typeof v === 'string' ? v : '');
 
-const formats = new Map<string, Intl.NumberFormat>();
 function numberFormat(min: number, max: number): Intl.NumberFormat {
-  const locale = interfaceLocale();
-  const key = `${locale}|${min}|${max}`;
-  let f = formats.get(key);
-  if (!f) {
-    f = new Intl.NumberFormat(locale, { minimumFractionDigits: min, maximumFractionDigits: max });
-    formats.set(key, f);
-  }
-  return f;
+  return sharedNumberFormat(interfaceLocale(), { minimumFractionDigits: min, maximumFractionDigits: max });
 }
 
 /** The value with exactly `d` decimals. */
