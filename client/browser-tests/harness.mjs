@@ -121,6 +121,34 @@ export function launchChromium(extraArgs = []) {
 }
 
 /**
+ * The usual stack of a web-mode check: the stand-in (no faults, no pacing), the built interface
+ * served on loopback and Chromium sending the backend's host to the stand-in. Null, after a SKIP
+ * line naming `what`, when the stand-in is not built.
+ */
+export async function startWebStack(cleanups, what) {
+  const backend = await startBackend(cleanups, ['--no-faults', '--pace-ms', '0', '--quiet']);
+  if (!backend) {
+    console.log(`SKIP ${what}: devserver binary not built (set VEKO_BUILD_DIR)`);
+    return null;
+  }
+  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
+  const origin = await serveDir(dir, cleanups);
+  const browser = await launchChromium([`--host-resolver-rules=MAP ${new URL(API).host} ${new URL(backend).host}`]);
+  cleanups.push(() => browser.close());
+  return { backend, origin, browser };
+}
+
+/** A 1600x1000 page in a context of its own, with the page errors it raises collected. */
+export async function openPage(browser, cleanups, locale = 'en-US') {
+  const context = await browser.newContext({ locale, viewport: { width: 1600, height: 1000 } });
+  cleanups.push(() => context.close());
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  return { context, page, errors };
+}
+
+/**
  * Runs a check file: `body(check)` sets things up and calls `check(name, run)` for each
  * scenario. A failed scenario is reported and the others still run; `cleanups` run last,
  * newest first, whatever happened, and the process exits 1 when anything failed.

@@ -6,7 +6,7 @@
 // Run: node browser-tests/analysis/analysis.e2e.mjs (VEKO_CLIENT_DIST: the built interface, else
 // one is built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it).
 import assert from 'node:assert/strict';
-import { API, SIGN_UP, axeFindings, interfaceBuild, launchChromium, registerNewUser, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { SIGN_UP, axeFindings, openPage, registerNewUser, runChecks, startWebStack } from '../harness.mjs';
 
 const cleanups = [];
 
@@ -53,24 +53,14 @@ const notes = (page) => page.locator('.vk-notes');
 const composer = (page, tx) => page.locator(`textarea[aria-label="${tx.composer}"]`);
 
 await runChecks(cleanups, async (check) => {
-  const backend = await startBackend(cleanups, ['--no-faults', '--pace-ms', '0', '--quiet']);
-  if (!backend) {
-    console.log('SKIP notes and analysis checks: devserver binary not built (set VEKO_BUILD_DIR)');
-    return;
-  }
-  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
-  const origin = await serveDir(dir, cleanups);
-  const browser = await launchChromium([`--host-resolver-rules=MAP ${new URL(API).host} ${new URL(backend).host}`]);
-  cleanups.push(() => browser.close());
+  const stack = await startWebStack(cleanups, 'notes and analysis checks');
+  if (!stack) return;
+  const { origin, browser } = stack;
 
   for (const lang of ['en', 'es']) {
     const tx = TEXTS[lang];
     await check(`notes from the palette, kept over a reload; a section analysis carries the shown numbers (${lang})`, async () => {
-      const context = await browser.newContext({ locale: lang === 'es' ? 'es-ES' : 'en-US', viewport: { width: 1600, height: 1000 } });
-      cleanups.push(() => context.close());
-      const page = await context.newPage();
-      const errors = [];
-      page.on('pageerror', (e) => errors.push(e.message));
+      const { page, errors } = await openPage(browser, cleanups, lang === 'es' ? 'es-ES' : 'en-US');
       await page.goto(origin);
       const email = await registerNewUser(page, tx, 'notes');
       await page.waitForSelector('.dv-groupview .vk-tab', { timeout: 30000 });

@@ -8,7 +8,7 @@
 // Run: node browser-tests/markets/markets.e2e.mjs (VEKO_CLIENT_DIST: the built interface, else
 // one is built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it).
 import assert from 'node:assert/strict';
-import { API, axeFindings, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { axeFindings, openPage, pickDesk, runChecks, startWebStack } from '../harness.mjs';
 
 const cleanups = [];
 const PASSWORD = 'correct-horse-9';
@@ -64,20 +64,10 @@ async function newUserOnDefaultDashboard(page, origin) {
 }
 
 await runChecks(cleanups, async (check) => {
-  const backend = await startBackend(cleanups, ['--no-faults', '--pace-ms', '0', '--quiet']);
-  if (!backend) {
-    console.log('SKIP market checks: devserver binary not built (set VEKO_BUILD_DIR)');
-    return;
-  }
-  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
-  const origin = await serveDir(dir, cleanups);
-  const browser = await launchChromium([`--host-resolver-rules=MAP ${new URL(API).host} ${new URL(backend).host}`]);
-  cleanups.push(() => browser.close());
-  const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1600, height: 1000 } });
-  cleanups.push(() => context.close());
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
+  const stack = await startWebStack(cleanups, 'market checks');
+  if (!stack) return;
+  const { origin, browser } = stack;
+  const { page, errors } = await openPage(browser, cleanups);
   const found = [];
 
   let email = '';

@@ -5,7 +5,7 @@
 // Run: node browser-tests/research/research.e2e.mjs (VEKO_CLIENT_DIST: the built interface, else
 // one is built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it).
 import assert from 'node:assert/strict';
-import { API, SIGN_UP, axeFindings, interfaceBuild, launchChromium, registerNewUser, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { SIGN_UP, axeFindings, openPage, registerNewUser, runChecks, startWebStack } from '../harness.mjs';
 
 const cleanups = [];
 const panel = (page, symbol) => page.locator(`.vap-panel[data-symbol="${symbol}"]`);
@@ -58,20 +58,10 @@ const CASES = [
 ];
 
 await runChecks(cleanups, async (check) => {
-  const backend = await startBackend(cleanups, ['--no-faults', '--pace-ms', '0', '--quiet']);
-  if (!backend) {
-    console.log('SKIP research checks: devserver binary not built (set VEKO_BUILD_DIR)');
-    return;
-  }
-  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
-  const origin = await serveDir(dir, cleanups);
-  const browser = await launchChromium([`--host-resolver-rules=MAP ${new URL(API).host} ${new URL(backend).host}`]);
-  cleanups.push(() => browser.close());
-  const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1600, height: 1000 } });
-  cleanups.push(() => context.close());
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
+  const stack = await startWebStack(cleanups, 'research checks');
+  if (!stack) return;
+  const { origin, browser } = stack;
+  const { page, errors } = await openPage(browser, cleanups);
   await page.goto(origin);
   await registerNewUser(page, SIGN_UP.en, 'research');
   await page.waitForSelector('[data-testid="explorer"]', { timeout: 30000 });

@@ -7,7 +7,7 @@
 // VEKO_STOCK_SHOTS=dir saves screenshots of the sections).
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { API, SIGN_UP, axeFindings, interfaceBuild, launchChromium, registerNewUser, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { SIGN_UP, axeFindings, openPage, registerNewUser, runChecks, startWebStack } from '../harness.mjs';
 
 const cleanups = [];
 const shots = process.env.VEKO_STOCK_SHOTS;
@@ -37,24 +37,14 @@ const scan = (page) => axeFindings(page, ['.vs-section']);
 const section = (page, id) => page.locator(`[data-section="${id}"]`);
 
 await runChecks(cleanups, async (check) => {
-  const backend = await startBackend(cleanups, ['--no-faults', '--pace-ms', '0', '--quiet']);
-  if (!backend) {
-    console.log('SKIP stock section checks: devserver binary not built (set VEKO_BUILD_DIR)');
-    return;
-  }
-  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
-  const origin = await serveDir(dir, cleanups);
-  const browser = await launchChromium([`--host-resolver-rules=MAP ${new URL(API).host} ${new URL(backend).host}`]);
-  cleanups.push(() => browser.close());
+  const stack = await startWebStack(cleanups, 'stock section checks');
+  if (!stack) return;
+  const { origin, browser } = stack;
 
   for (const lang of process.env.VEKO_STOCK_LANGS ? process.env.VEKO_STOCK_LANGS.split(',') : ['en', 'es']) {
     const tx = TEXTS[lang];
     await check(`a new user reads NVDA's company sections and loads its options; axe scan (${lang})`, async () => {
-      const context = await browser.newContext({ locale: lang === 'es' ? 'es-ES' : 'en-US', viewport: { width: 1600, height: 1000 } });
-      cleanups.push(() => context.close());
-      const page = await context.newPage();
-      const errors = [];
-      page.on('pageerror', (e) => errors.push(e.message));
+      const { context, page, errors } = await openPage(browser, cleanups, lang === 'es' ? 'es-ES' : 'en-US');
       const bundleRequests = [];
       page.on('request', (r) => {
         if (r.url().includes('/uw/ticker/')) bundleRequests.push(new URL(r.url()).pathname + new URL(r.url()).search);

@@ -8,7 +8,7 @@
 import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import assert from 'node:assert/strict';
-import { API, interfaceBuild, launchChromium, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { API, openPage, runChecks, startWebStack } from '../harness.mjs';
 
 const cleanups = [];
 const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -65,20 +65,10 @@ async function menuChoose(page, name) {
 }
 
 await runChecks(cleanups, async (check) => {
-  const backend = await startBackend(cleanups, ['--no-faults', '--pace-ms', '0', '--quiet']);
-  if (!backend) {
-    console.log('SKIP workspace checks: devserver binary not built (set VEKO_BUILD_DIR)');
-    return;
-  }
-  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
-  const origin = await serveDir(dir, cleanups);
-  const browser = await launchChromium([`--host-resolver-rules=MAP ${new URL(API).host} ${new URL(backend).host}`]);
-  cleanups.push(() => browser.close());
-  const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1600, height: 1000 } });
-  cleanups.push(() => context.close());
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
+  const stack = await startWebStack(cleanups, 'workspace checks');
+  if (!stack) return;
+  const { origin, browser } = stack;
+  const { context, page, errors } = await openPage(browser, cleanups);
   const seen = [];
   page.on('response', (r) => {
     const url = new URL(r.url());
