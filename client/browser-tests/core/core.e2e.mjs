@@ -21,14 +21,11 @@ async function openPage(context, origin, { logs = [], init } = {}) {
 }
 
 const scenarios = {
-  async 'the gate logs the session restore, then the signed-out screen'({ context, origin }) {
+  async 'with nothing to restore, the first screen drawn is the welcome screen'({ context, origin }) {
     const logs = [];
     const page = await openPage(context, origin, { logs });
     await page.waitForSelector('.vk-app[data-screen="welcome"]');
-    assert.deepEqual(bootLines(logs), [
-      `[Veko:boot] spinner:session-restore (api=${API})`,
-      `[Veko:boot] welcome (api=${API})`,
-    ]);
+    assert.deepEqual(bootLines(logs), [`[Veko:boot] welcome (api=${API})`]);
     assert.equal(logs.filter((l) => l.startsWith('pageerror')).length, 0, logs.join('\n'));
   },
 

@@ -229,6 +229,36 @@ describe('initialize', () => {
     expect(read).toHaveBeenCalledTimes(6);
   });
 
+  it.each<[string, Record<string, string> | 'read fails', boolean]>([
+    ['nothing stored', {}, true],
+    ['tokens without the user record', { 'veko:accessToken': 'at1', 'veko:refreshToken': 'rt1' }, true],
+    ['a whole session', STORED, false],
+    ['a read that fails', 'read fails', false],
+  ])('settles the restore early only when there is nothing to check: %s', async (_n, stored, settles) => {
+    const getMe = vi.fn(async () => alice);
+    const { store, storage } = setup(fakeApi({ getMe }), stored === 'read fails' ? {} : stored);
+    if (stored === 'read fails') storage.read = () => Promise.reject(new Error('disk error'));
+    store.getState().prefetchSession(Promise.resolve());
+    expect(await store.getState().settleIfNothingStored()).toBe(settles);
+    expect(store.getState().isInitialized).toBe(settles);
+    expect(getMe).not.toHaveBeenCalled();
+    // The start-up's own restore then finishes the job without reading or asking twice.
+    await store.getState().initialize();
+    expect(store.getState().isInitialized).toBe(true);
+    expect(store.getState().isAuthenticated).toBe(stored === STORED);
+    expect(getMe).toHaveBeenCalledTimes(stored === STORED ? 1 : 0);
+  });
+
+  it('does not settle early without a prefetched read, or once the restore has begun', async () => {
+    const { store } = setup(fakeApi());
+    expect(await store.getState().settleIfNothingStored()).toBe(false);
+    store.getState().prefetchSession(Promise.resolve());
+    const restoring = store.getState().initialize();
+    expect(await store.getState().settleIfNothingStored()).toBe(false);
+    await restoring;
+    expect(store.getState().isInitialized).toBe(true);
+  });
+
   it('ends initialised when the store itself fails', async () => {
     const { store, storage } = setup(fakeApi());
     storage.read = () => Promise.reject(new Error('disk error'));

@@ -33,6 +33,11 @@ export interface AuthActions {
   /** Starts reading the stored session once `after` settles, so the restore that follows finds
    *  it read (start-up: the reads overlap the first render instead of following it). */
   prefetchSession(after: Promise<unknown>): void;
+  /**
+   * Once the prefetched read shows no stored session, finishes the restore at once (there is
+   * nothing to check with the backend); true when it did. A stored session is left to the restore.
+   */
+  settleIfNothingStored(): Promise<boolean>;
   initialize(): Promise<void>;
   retrySessionRestore(): Promise<void>;
   login(email: string, password: string): Promise<void>;
@@ -335,6 +340,15 @@ export function createAuthStore(deps: AuthDeps): StoreApi<AuthStoreState> {
         // A failed read is the restore's to report, when it comes.
         reading.catch(() => undefined);
         prefetched = reading;
+      },
+
+      async settleIfNothingStored() {
+        const reading = prefetched;
+        if (restoring || !reading) return false;
+        const stored = await reading.catch(() => null);
+        if (!stored || stored.every((v) => v) || prefetched !== reading) return false;
+        await get().initialize();
+        return true;
       },
 
       initialize() {

@@ -117,6 +117,25 @@ async function consumeWebCallback(): Promise<boolean> {
 
 let installed = false;
 
+/**
+ * Lets the first screen skip the connecting screen when there is no session to restore: waits
+ * (at most `limitMs`) for the stored session to be read and, when none is stored, settles the
+ * restore and mirrors it into the gate. A stored session, a sign-in callback in the address or a
+ * slow read leave the connecting screen to the restore, as before.
+ */
+export function settleFirstScreen(limitMs = 250): Promise<void> {
+  if (flags.isWebBuild && location.hash.includes('auth-callback')) return Promise.resolve();
+  const settled = AuthStore.getState()
+    .settleIfNothingStored()
+    .then((done) => {
+      if (!done) return;
+      const { isInitialized, isAuthenticated, isGuest } = AuthStore.getState();
+      BootStore.getState().setSession({ isInitialized, isAuthenticated, isGuest });
+    })
+    .catch(() => undefined);
+  return Promise.race([settled, new Promise<void>((r) => setTimeout(r, limitMs))]);
+}
+
 /** Root step 14, with the token hooks the API client needs for renewal. */
 export function installSessionWiring(): void {
   if (installed) return;

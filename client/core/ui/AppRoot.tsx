@@ -4,6 +4,7 @@ import { API_URL } from '../config';
 import { installOnlineWatcher } from '../connectivity';
 import { BootStore } from '../boot/bootStore';
 import { logBootState } from '../boot/bootLog';
+import { whenFeaturesSettled } from '../boot/features';
 import { bootLabel, chooseScreen, type FeatureScreen, type Screen } from '../boot/gate';
 import { ConnectingScreen } from './ConnectingScreen';
 import { MainShell } from './MainShell';
@@ -31,9 +32,14 @@ function useGateScreen(): Screen {
   const signInMode = useStore(BootStore, (s) => s.signInMode);
   const firstRun = useStore(BootStore, (s) => s.firstRun);
   const templateStepDone = useStore(BootStore, (s) => s.templateStepDone);
+  const featuresReady = useStore(BootStore, (s) => s.featuresReady);
   return useMemo(
-    () => chooseScreen({ isInitialized, isAuthenticated, isGuest, signInMode, firstRun, templateStepDone }, screenRegistered),
-    [isInitialized, isAuthenticated, isGuest, signInMode, firstRun, templateStepDone],
+    () =>
+      chooseScreen(
+        { isInitialized, isAuthenticated, isGuest, signInMode, firstRun, templateStepDone, featuresReady },
+        screenRegistered,
+      ),
+    [isInitialized, isAuthenticated, isGuest, signInMode, firstRun, templateStepDone, featuresReady],
   );
 }
 
@@ -83,15 +89,23 @@ export function AppRoot() {
 
   useEffect(() => {
     const cleanups: (() => void)[] = [];
-    for (const { step, run } of startupActions()) {
-      try {
-        const cleanup = run();
-        if (typeof cleanup === 'function') cleanups.push(cleanup);
-      } catch (e) {
-        console.error(`[Veko:boot] start-up action ${step} failed`, e);
+    let unmounted = false;
+    // The features register actions of their own: all run together, in step order.
+    void whenFeaturesSettled().then(() => {
+      if (unmounted) return;
+      for (const { step, run } of startupActions()) {
+        try {
+          const cleanup = run();
+          if (typeof cleanup === 'function') cleanups.push(cleanup);
+        } catch (e) {
+          console.error(`[Veko:boot] start-up action ${step} failed`, e);
+        }
       }
-    }
-    return () => cleanups.reverse().forEach((c) => c());
+    });
+    return () => {
+      unmounted = true;
+      cleanups.reverse().forEach((c) => c());
+    };
   }, []);
 
   return (

@@ -8,9 +8,11 @@ import '../../account/register';
 import '../../assistant/register';
 import '../../workspace/register';
 import { BootStore } from '../boot/bootStore';
+import { loadFeatures } from '../boot/features';
 import type { GateInputs } from '../boot/gate';
 import { setLanguageOverride } from '../i18n';
 import { AppRoot } from './AppRoot';
+import { registerStartupAction } from './registry';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -57,8 +59,9 @@ describe('every gate state shows something to act on', () => {
     ['a returning user', { ...signedIn, firstRun: 'no' }, 'main-shell', 'Press Ctrl+? for shortcuts'],
     // No feature supplies the desk picker yet: the main shell, with the step still to do.
     ['a first-run account', { ...signedIn, firstRun: 'yes', templateStepDone: false }, 'main-shell', 'Press Ctrl+? for shortcuts'],
+    ['signed in while the features still load', { ...signedIn, firstRun: 'no', featuresReady: false }, 'connecting', 'Try again'],
   ])('%s', async (_name, state, screen, action) => {
-    BootStore.setState({ isInitialized: false, isAuthenticated: false, isGuest: false, signInMode: null, firstRun: 'pending', templateStepDone: false, ...state });
+    BootStore.setState({ isInitialized: false, isAuthenticated: false, isGuest: false, signInMode: null, firstRun: 'pending', templateStepDone: false, featuresReady: true, ...state });
     act(() => root.render(<AppRoot />));
     const app = host.querySelector('.vk-app')!;
     expect(app.getAttribute('data-screen')).toBe(screen);
@@ -81,5 +84,32 @@ describe('every gate state shows something to act on', () => {
     }
     expect(enabledButtons()).toContain(action);
     if (state.firstRun === 'yes') expect(BootStore.getState().templateStepDone).toBe(false);
+  });
+});
+
+describe('features loaded after the entry', () => {
+  it('hold the start-up actions until they arrive, then all run in step order', async () => {
+    const ran: string[] = [];
+    registerStartupAction(0.2, () => void ran.push('entry'));
+    let arrive: () => void = () => undefined;
+    loadFeatures(
+      () =>
+        new Promise<void>((resolve) => {
+          arrive = () => {
+            registerStartupAction(0.1, () => void ran.push('feature'));
+            resolve();
+          };
+        }),
+    );
+    BootStore.setState({ isInitialized: true, isAuthenticated: false, signInMode: null });
+    act(() => root.render(<AppRoot />));
+    // The sign-in screens need none of the features.
+    expect(host.querySelector('.vk-app')!.getAttribute('data-screen')).toBe('welcome');
+    await act(async () => undefined);
+    expect(ran).toEqual([]);
+    expect(BootStore.getState().featuresReady).toBe(false);
+    await act(async () => arrive());
+    expect(ran).toEqual(['feature', 'entry']);
+    expect(BootStore.getState().featuresReady).toBe(true);
   });
 });
