@@ -14,11 +14,19 @@ import './core/ui/styles.css';
 import './account/register';
 import './core/update/register';
 
-
 // 3: mount, once the stored session is known when that is quick: a new user then sees the
 // welcome screen as the first frame. The reload-once marker is cleared by the lazy loader once a
 // view loads.
 void settleFirstScreen().then(() => {
+  // A sign-in screen needs none of the features: they load once it is drawn, so their evaluation
+  // does not hold it up (a hidden window draws nothing, hence the timer). A session being restored
+  // needs them at once. Either way the root knows before it mounts that they are coming.
+  const drawn = new Promise<void>((resolve) => {
+    requestAnimationFrame(() => setTimeout(resolve, 0));
+    setTimeout(resolve, 500);
+  });
+  const start = BootStore.getState().isInitialized ? drawn : Promise.resolve();
+  loadFeatures(() => start.then(() => import('./features')));
   createRoot(document.getElementById('root')!).render(
     <StrictMode>
       <ErrorBoundary scope="root">
@@ -28,11 +36,6 @@ void settleFirstScreen().then(() => {
     </StrictMode>,
   );
   performance.mark?.('veko:mounted');
-  // A sign-in screen needs none of them: load them once it is drawn, so their evaluation does not
-  // hold it up. A session being restored needs them as soon as possible.
-  const features = () => loadFeatures(() => import('./features'));
-  if (BootStore.getState().isInitialized) requestAnimationFrame(() => setTimeout(features, 0));
-  else features();
 });
 
 // 5

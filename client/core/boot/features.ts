@@ -6,7 +6,10 @@ import { lazyLoader } from './lazy';
 
 let settled: Promise<void> = Promise.resolve();
 
-/** Starts loading the features; a missing chunk reloads once, like any lazy view. */
+/**
+ * Starts loading the features; a missing chunk reloads once, like any lazy view. Called before
+ * the root mounts (the importer may wait before it imports), so the root's actions wait for them.
+ */
 export function loadFeatures(importer: () => Promise<unknown>): void {
   BootStore.getState().setFeaturesReady(false);
   settled = lazyLoader.load(importer).then(
