@@ -1,7 +1,7 @@
 // The program's one chat store and feedback store, wired to the API client and the session.
 import { api } from '../core/api';
 import { track } from '../core/analytics/track';
-import { effectiveLanguage } from '../core/i18n';
+import { effectiveLanguage } from '../core/i18n/language';
 import { reportStorageFull } from '../core/persist/localStore';
 import { createChatStore, type ChatApi } from './chatStore';
 import { createFeedbackStore } from './feedbackStore';

@@ -1,6 +1,6 @@
 // Numbers of the company sections, in the interface language's locale. Missing or unreadable
 // values read "--" (callers that want another dash pass it).
-import { effectiveLanguage } from '../../../core/i18n';
+import { effectiveLanguage } from '../../../core/i18n/language';
 import { numberFormat } from '../../../core/i18n/formatters';
 
 export const MISSING = '--';
