@@ -1,4 +1,5 @@
-// The signed-in features, loaded after the entry has drawn the first screen's code.
+// The signed-in features' registrations, gathered so they can load apart from the entry
+// (`core/boot/features.ts`); for now the entry imports them.
 import './workspace/register';
 import './assistant/register';
 import './watchlists/register';
