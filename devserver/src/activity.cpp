@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ctime>
 #include <unordered_map>
 
 #include "crypto.hpp"
 #include "http.hpp"
 #include "routes.hpp"
+#include "text.hpp"
 
 namespace veko::dev {
 
@@ -23,16 +23,6 @@ bool ends_with(const std::string &s, const std::string &tail) {
 }
 
 bool starts_with(const std::string &s, const std::string &head) { return s.rfind(head, 0) == 0; }
-
-std::string iso_from_millis(int64_t ms) {
-  std::time_t t = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[40];
-  size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-  std::snprintf(buf + n, sizeof buf - n, ".%03dZ", static_cast<int>(ms % 1000));
-  return buf;
-}
 
 // The instrument a tool call was about: `symbol` or `ticker`, else the first of `symbols` or `tickers`.
 std::string ticker_of(const json &args) {

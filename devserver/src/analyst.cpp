@@ -7,6 +7,8 @@
 #include <set>
 
 #include "crypto.hpp"
+#include "indicators.hpp"
+#include "text.hpp"
 
 namespace veko::dev {
 
@@ -15,13 +17,6 @@ namespace {
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
-}
-
-std::string trim(const std::string &s) {
-  auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
 }
 
 bool contains_any(const std::string &haystack, std::initializer_list<const char *> needles) {
@@ -56,56 +51,10 @@ std::string compact(double v) {
 double round2(double v) { return std::round(v * 100) / 100; }
 double round4(double v) { return std::round(v * 10000) / 10000; }
 
-// ---- indicators over closes ----
-
-std::vector<double> sma(const std::vector<double> &x, size_t n) {
-  std::vector<double> out(x.size(), NAN);
-  double sum = 0;
-  for (size_t i = 0; i < x.size(); ++i) {
-    sum += x[i];
-    if (i >= n) sum -= x[i - n];
-    if (i + 1 >= n) out[i] = sum / n;
-  }
-  return out;
-}
-
-std::vector<double> ema(const std::vector<double> &x, size_t n) {
-  std::vector<double> out(x.size(), NAN);
-  double k = 2.0 / (n + 1), e = 0;
-  for (size_t i = 0; i < x.size(); ++i) {
-    e = i == 0 ? x[0] : x[i] * k + e * (1 - k);
-    if (i + 1 >= n) out[i] = e;
-  }
-  return out;
-}
-
-double rsi14(const std::vector<double> &x) {
-  if (x.size() < 15) return 50;
-  double gain = 0, loss = 0;
-  for (size_t i = 1; i <= 14; ++i) {
-    double d = x[i] - x[i - 1];
-    (d > 0 ? gain : loss) += std::abs(d);
-  }
-  gain /= 14;
-  loss /= 14;
-  for (size_t i = 15; i < x.size(); ++i) {
-    double d = x[i] - x[i - 1];
-    gain = (gain * 13 + std::max(d, 0.0)) / 14;
-    loss = (loss * 13 + std::max(-d, 0.0)) / 14;
-  }
-  return loss == 0 ? 100 : 100 - 100 / (1 + gain / loss);
-}
-
 std::vector<double> closes_of(const std::vector<Bar> &bars) {
   std::vector<double> c;
   for (const auto &b : bars) c.push_back(b.close);
   return c;
-}
-
-std::vector<double> log_returns(const std::vector<double> &c) {
-  std::vector<double> r;
-  for (size_t i = 1; i < c.size(); ++i) r.push_back(std::log(c[i] / c[i - 1]));
-  return r;
 }
 
 double pearson(const std::vector<double> &a, const std::vector<double> &b) {
@@ -120,25 +69,6 @@ double pearson(const std::vector<double> &a, const std::vector<double> &b) {
     sab += x * y, saa += x * x, sbb += y * y;
   }
   return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0;
-}
-
-double stdev(const std::vector<double> &r) {
-  if (r.size() < 2) return 0;
-  double m = 0;
-  for (double v : r) m += v;
-  m /= r.size();
-  double s = 0;
-  for (double v : r) s += (v - m) * (v - m);
-  return std::sqrt(s / (r.size() - 1));
-}
-
-double max_drawdown(const std::vector<double> &c) {
-  double peak = c.empty() ? 0 : c[0], dd = 0;
-  for (double v : c) {
-    peak = std::max(peak, v);
-    dd = std::min(dd, v / peak - 1);
-  }
-  return dd;
 }
 
 json series(const std::vector<Bar> &bars, const std::vector<double> &values, size_t from) {
@@ -163,25 +93,20 @@ struct Facts {
 Facts facts_for(const MarketModel &m, const Instrument &inst, int64_t now, uint64_t seed) {
   Facts f{&inst, m.quote(inst, now), m.daily_bars(inst, 180, now), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   auto c = closes_of(f.bars);
-  f.sma20 = sma(c, 20).back();
-  f.sma50 = sma(c, 50).back();
-  f.rsi = rsi14(c);
-  auto e12 = ema(c, 12), e26 = ema(c, 26);
-  std::vector<double> macd(c.size(), NAN);
-  for (size_t i = 0; i < c.size(); ++i) macd[i] = e12[i] - e26[i];
-  std::vector<double> macd_valid(macd.begin() + 25, macd.end());
-  auto sig = ema(macd_valid, 9);
-  f.macd = macd.back();
-  f.signal = sig.back();
-  double mean = f.sma20, var = 0;
-  for (size_t i = c.size() - 20; i < c.size(); ++i) var += (c[i] - mean) * (c[i] - mean);
-  double sd = std::sqrt(var / 20);
-  f.bb_up = mean + 2 * sd;
-  f.bb_low = mean - 2 * sd;
-  f.vol_ann = stdev(log_returns(c)) * std::sqrt(inst.type == "CRYPTO" ? 365.0 : 252.0);
+  // 180 bars cover every period below; NaN would only stand for a value the bars cannot give.
+  f.sma20 = indicators::sma_last(c, 20).value_or(NAN);
+  f.sma50 = indicators::sma_last(c, 50).value_or(NAN);
+  f.rsi = indicators::rsi(c).value_or(NAN);
+  auto macd = indicators::macd(c).value_or(indicators::Macd{NAN, NAN, NAN});
+  f.macd = macd.line;
+  f.signal = macd.signal;
+  auto bands = indicators::bollinger(c).value_or(indicators::Bands{NAN, NAN, NAN});
+  f.bb_up = bands.upper;
+  f.bb_low = bands.lower;
+  f.vol_ann = indicators::annualised_volatility(c, inst.type == "CRYPTO" ? 365.0 : 252.0).value_or(0);
   f.ret1m = c.size() > 21 ? (c.back() / c[c.size() - 22] - 1) * 100 : 0;
   f.ret3m = c.size() > 63 ? (c.back() / c[c.size() - 64] - 1) * 100 : 0;
-  f.drawdown = max_drawdown(std::vector<double>(c.end() - std::min<size_t>(c.size(), 126), c.end()));
+  f.drawdown = -indicators::max_drawdown(std::vector<double>(c.end() - std::min<size_t>(c.size(), 126), c.end()));
   if (inst.type == "STOCK" && !inst.etf && !inst.index) {
     uint64_t h = crypto::hash64(seed, "fundamentals:" + inst.symbol);
     f.has_fundamentals = true;
@@ -374,34 +299,20 @@ json price_chart(const Facts &f, bool technical) {
                     {"volume", b.volume}});
   }
   json chart = {{"type", "price"}, {"symbol", f.inst->symbol}, {"title", f.inst->short_name}, {"bars", bars}};
-  auto s20 = sma(c, 20), s50 = sma(c, 50);
+  auto s20 = indicators::sma(c, 20), s50 = indicators::sma(c, 50);
   if (!technical) {
     chart["indicatorSeries"] = {{{"name", "SMA 20"}, {"data", series(f.bars, s20, from)}, {"color", "#F59E0B"}},
                                 {{"name", "SMA 50"}, {"data", series(f.bars, s50, from)}, {"color", "#8B5CF6"}}};
     return chart;
   }
-  std::vector<double> up(c.size(), NAN), low(c.size(), NAN);
-  for (size_t i = 19; i < c.size(); ++i) {
-    double var = 0;
-    for (size_t j = i - 19; j <= i; ++j) var += (c[j] - s20[i]) * (c[j] - s20[i]);
-    double sd = std::sqrt(var / 20);
-    up[i] = s20[i] + 2 * sd;
-    low[i] = s20[i] - 2 * sd;
-  }
-  auto e12 = ema(c, 12), e26 = ema(c, 26);
-  std::vector<double> macd(c.size(), NAN), sig(c.size(), NAN), hist(c.size(), NAN);
-  for (size_t i = 25; i < c.size(); ++i) macd[i] = e12[i] - e26[i];
-  auto s = ema(std::vector<double>(macd.begin() + 25, macd.end()), 9);
-  for (size_t i = 0; i < s.size(); ++i) {
-    sig[i + 25] = s[i];
-    hist[i + 25] = macd[i + 25] - s[i];
-  }
+  auto bands = indicators::bollinger_series(c, 20, 2);
+  auto macd = indicators::macd_series(c, 12, 26, 9);
   chart["indicators"] = {
       {{"type", "sma"}, {"name", "SMA 50"}, {"label", "SMA 50"}, {"data", series(f.bars, s50, from)}},
-      {{"type", "bbands"}, {"name", "BBands"}, {"label", "BBands (20, 2)"}, {"data", series(f.bars, s20, from)},
-       {"upperBand", series(f.bars, up, from)}, {"lowerBand", series(f.bars, low, from)}},
-      {{"type", "macd"}, {"name", "MACD"}, {"label", "MACD (12, 26, 9)"}, {"data", series(f.bars, macd, from)},
-       {"signal", series(f.bars, sig, from)}, {"histogram", series(f.bars, hist, from)}}};
+      {{"type", "bbands"}, {"name", "BBands"}, {"label", "BBands (20, 2)"}, {"data", series(f.bars, bands.middle, from)},
+       {"upperBand", series(f.bars, bands.upper, from)}, {"lowerBand", series(f.bars, bands.lower, from)}},
+      {{"type", "macd"}, {"name", "MACD"}, {"label", "MACD (12, 26, 9)"}, {"data", series(f.bars, macd.line, from)},
+       {"signal", series(f.bars, macd.signal, from)}, {"histogram", series(f.bars, macd.histogram, from)}}};
   return chart;
 }
 
@@ -447,7 +358,7 @@ json correlation_chart(const std::vector<Facts> &fs, int period_days) {
   std::vector<std::vector<double>> r;
   for (const auto &f : fs) {
     auto c = closes_of(f.bars);
-    r.push_back(log_returns(std::vector<double>(c.end() - std::min<size_t>(c.size(), period_days + 1), c.end())));
+    r.push_back(indicators::log_returns(std::vector<double>(c.end() - std::min<size_t>(c.size(), period_days + 1), c.end())));
   }
   json symbols = json::array(), matrix = json::array();
   struct Pair { std::string a, b; double v; };

@@ -5,6 +5,7 @@
 
 #include "market.hpp"
 #include "routes.hpp"
+#include "text.hpp"
 
 namespace veko::dev {
 
@@ -29,21 +30,23 @@ json read_config_file(Context &ctx) {
   return j;
 }
 
-// "1.2.10" > "1.2.9"; missing parts count as 0, a leading "v" is ignored.
+// "1.2.10" > "1.2.9"; a part counts by its leading digits ("3-beta" is 3), missing or unreadable parts count as 0,
+// a leading "v" is ignored.
 int compare_versions(std::string a, std::string b) {
   auto parts = [](std::string v) {
     if (!v.empty() && (v[0] == 'v' || v[0] == 'V')) v.erase(0, 1);
-    std::vector<long> out;
+    std::vector<int64_t> out;
     std::stringstream ss(v);
     std::string item;
     while (std::getline(ss, item, '.')) {
-      try { out.push_back(std::stol(item)); } catch (...) { out.push_back(0); }
+      auto digits = item.substr(0, item.find_first_not_of("0123456789"));
+      out.push_back(parse_int(digits).value_or(0));
     }
     return out;
   };
   auto x = parts(std::move(a)), y = parts(std::move(b));
   for (size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
-    long p = i < x.size() ? x[i] : 0, q = i < y.size() ? y[i] : 0;
+    int64_t p = i < x.size() ? x[i] : 0, q = i < y.size() ? y[i] : 0;
     if (p != q) return p < q ? -1 : 1;
   }
   return 0;

@@ -4,6 +4,7 @@
 
 #include "crypto.hpp"
 #include "routes.hpp"
+#include "text.hpp"
 
 namespace veko::dev {
 
@@ -15,10 +16,8 @@ User user_from_row(const Row &r) {
   return User{r.text(0), r.opt_text(1).value_or(""), r.opt_text(2), r.text(3), r.text(4)};
 }
 
-std::string normalise_email(std::string email) {
-  auto issp = [](unsigned char c) { return std::isspace(c); };
-  email.erase(email.begin(), std::find_if_not(email.begin(), email.end(), issp));
-  email.erase(std::find_if_not(email.rbegin(), email.rend(), issp).base(), email.end());
+std::string normalise_email(const std::string &text) {
+  auto email = trim(text);
   std::transform(email.begin(), email.end(), email.begin(), [](unsigned char c) { return std::tolower(c); });
   return email;
 }
@@ -31,10 +30,7 @@ std::string required_text(const json &body, const char *key, const char *message
 
 std::optional<std::string> optional_name(const json &body) {
   if (!body.contains("name") || !body["name"].is_string()) return std::nullopt;
-  std::string name = body["name"].get<std::string>();
-  auto issp = [](unsigned char c) { return std::isspace(c); };
-  name.erase(name.begin(), std::find_if_not(name.begin(), name.end(), issp));
-  name.erase(std::find_if_not(name.rbegin(), name.rend(), issp).base(), name.end());
+  auto name = trim(body["name"].get_ref<const std::string &>());
   if (name.empty()) return std::nullopt;
   if (name.size() > 200) throw HttpError(400, "Name is too long", "validation");
   return name;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "http.hpp"
+#include "text.hpp"
 
 namespace veko::dev {
 
@@ -50,12 +51,6 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
 void address_of(int fd, bool peer, std::string &ip, int &port) {
   sockaddr_storage addr{};
   socklen_t len = sizeof addr;
@@ -66,7 +61,7 @@ void address_of(int fd, bool peer, std::string &ip, int &port) {
   if (getnameinfo(reinterpret_cast<sockaddr *>(&addr), len, host, sizeof host, serv, sizeof serv,
                   NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
     ip = host;
-    port = std::atoi(serv);
+    port = static_cast<int>(parse_int(serv).value_or(0));
   }
 }
 
@@ -171,11 +166,10 @@ RequestHead scan_request_head(std::string_view bytes, size_t max_head) {
     auto name = lower(trim(header.substr(0, colon)));
     auto value = trim(header.substr(colon + 1));
     if (name == "content-length") {
-      long long v = 0;
-      bool ok = !value.empty() && value.size() <= 15 &&
-                std::all_of(value.begin(), value.end(), [](unsigned char ch) { return std::isdigit(ch); });
-      if (ok) v = std::stoll(std::string(value));
-      if (!ok || (seen_length && v != h.content_length)) v = -1;
+      // Digits only (no sign), and few enough that no length here comes near overflowing.
+      auto n = !value.empty() && value[0] != '-' && value.size() <= 15 ? parse_int(value) : std::nullopt;
+      long long v = n ? *n : -1;
+      if (!n || (seen_length && v != h.content_length)) v = -1;
       h.content_length = h.content_length < 0 ? -1 : v;
       seen_length = true;
     } else if (name == "transfer-encoding") {

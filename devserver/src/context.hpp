@@ -8,6 +8,7 @@
 #include <string>
 
 #include "db.hpp"
+#include "text.hpp"
 
 namespace veko::dev {
 
@@ -62,7 +63,6 @@ struct Context {
 // Current time helpers.
 int64_t now_seconds();
 int64_t now_millis();
-std::string iso_now();
-std::string iso_from_seconds(int64_t seconds);
+std::string iso_now();  // with milliseconds
 
 }  // namespace veko::dev

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <map>
 
+#include "indicators.hpp"
 #include "routes.hpp"
+#include "text.hpp"
 
 namespace veko::dev {
 
@@ -169,12 +171,13 @@ json breadth_and_sectors(const MarketModel &m, int64_t now) {
     auto bars = m.daily_bars(*inst, 253, now);
     (q.change_pct > 0 ? adv : q.change_pct < 0 ? dec : unch)++;
     sum += q.change_pct;
-    auto mean_of = [&](size_t n) {
-      double s = 0;
-      for (size_t i = bars.size() - n; i < bars.size(); ++i) s += bars[i].close;
-      return s / static_cast<double>(n);
+    std::vector<double> closes;
+    for (const auto &b : bars) closes.push_back(b.close);
+    auto above = [&](size_t n) {
+      auto mean = indicators::sma_last(closes, n);
+      return mean && q.price > *mean;
     };
-    bool a50 = q.price > mean_of(50), a200 = q.price > mean_of(200);
+    bool a50 = above(50), a200 = above(200);
     above50 += a50;
     above200 += a200;
     auto &s = sectors[dashboard_sector(inst->sector)];
@@ -232,9 +235,7 @@ std::vector<std::string> split_symbols(const std::string &text) {
   while (start <= text.size() && out.size() < 200) {
     auto end = text.find(',', start);
     if (end == std::string::npos) end = text.size();
-    auto s = text.substr(start, end - start);
-    s.erase(0, s.find_first_not_of(" \t"));
-    s.erase(s.find_last_not_of(" \t") + 1);
+    auto s = trim(std::string_view(text).substr(start, end - start));
     if (!s.empty() && s.size() <= 32 && std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
     start = end + 1;
   }
@@ -281,20 +282,10 @@ json mover_row(const Instrument &i, double price, double reference, double volum
           {"exchange", i.exchange}};
 }
 
-std::string upper_trimmed(std::string t) {
-  t.erase(0, t.find_first_not_of(" \t"));
-  t.erase(t.find_last_not_of(" \t") + 1);
+std::string upper_trimmed(const std::string &text) {
+  auto t = trim(text);
   for (auto &ch : t) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   return t;
-}
-
-double number_query(const Call &c, const std::string &key, double fallback) {
-  try {
-    auto text = c.query(key);
-    return text.empty() ? fallback : std::stod(text);
-  } catch (...) {
-    return fallback;
-  }
 }
 
 // New York wall-clock text of a moment, with its offset ("2026-12-16T07:15:00-05:00").
@@ -436,7 +427,7 @@ void register_dashboard_routes(Api &api) {
     auto exchange = upper_trimmed(c.query("exchange"));
     bool down = c.query("direction") == "down";
     int limit = c.query_count("limit", 20, 100);
-    double min_pct = std::fabs(number_query(c, "minPctChange", 0));
+    double min_pct = std::fabs(c.query_number("minPctChange", 0));
     bool supported = exchange.empty() || exchange == "NYSE" || exchange == "NASDAQ" || exchange == "OTHER";
     const auto &cal = m.calendar();
     const auto &nyse = *cal.find("NYSE");
@@ -474,7 +465,7 @@ void register_dashboard_routes(Api &api) {
     const auto &m = *ctx.market;
     auto now = m.now();
     int limit = c.query_count("limit", 20, 100);
-    double multiplier = number_query(c, "multiplier", 3);
+    double multiplier = c.query_number("multiplier", 3);
     if (!(multiplier > 0)) multiplier = 3;
     std::vector<json> all;
     for (const auto *inst : movers_universe(m, upper_trimmed(c.query("exchange")), c.query("sector"))) {

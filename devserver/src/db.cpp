@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "text.hpp"
+
 namespace veko::dev {
 
 std::string Row::text(size_t i) const {
@@ -23,7 +25,8 @@ int64_t Row::integer(size_t i) const {
   const auto &v = values_.at(i);
   if (auto n = std::get_if<int64_t>(&v)) return *n;
   if (auto d = std::get_if<double>(&v)) return static_cast<int64_t>(*d);
-  if (auto s = std::get_if<std::string>(&v)) return std::stoll(*s);
+  // Text that is no whole number reads as 0 rather than throwing out of a route.
+  if (auto s = std::get_if<std::string>(&v)) return parse_int(trim(*s)).value_or(0);
   return 0;
 }
 

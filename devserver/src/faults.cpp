@@ -1,7 +1,10 @@
 #include "faults.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
+
+#include "text.hpp"
 
 namespace veko::dev {
 
@@ -22,12 +25,6 @@ bool matches(const FaultRule &r, const std::string &method, const std::string &p
   return r.path == path;
 }
 
-std::string trim(std::string s) {
-  auto issp = [](unsigned char c) { return std::isspace(c); };
-  s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), issp));
-  s.erase(std::find_if_not(s.rbegin(), s.rend(), issp).base(), s.end());
-  return s;
-}
 }  // namespace
 
 void Faults::add(FaultRule rule) {
@@ -77,15 +74,17 @@ std::optional<FaultPlan> Faults::parse_header(const std::string &value) {
     auto eq = part.find('=');
     if (eq == std::string::npos) return std::nullopt;
     std::string key = trim(part.substr(0, eq)), val = trim(part.substr(eq + 1));
-    try {
-      if (key == "status") plan.status = std::stoi(val);
-      else if (key == "break") plan.break_after = std::stoi(val);
-      else if (key == "delay") plan.delay_ms = std::stoi(val);
-      else if (key == "message") plan.message = val;
-      else return std::nullopt;
-    } catch (const std::exception &) {
-      return std::nullopt;
+    if (key == "message") {
+      plan.message = val;
+      continue;
     }
+    int *field = key == "status"  ? &plan.status
+                 : key == "break" ? &plan.break_after
+                 : key == "delay" ? &plan.delay_ms
+                                  : nullptr;
+    auto n = parse_int(val);
+    if (!field || !n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) return std::nullopt;
+    *field = static_cast<int>(*n);
   }
   if ((plan.status && !valid_status(plan.status)) || plan.delay_ms < 0 || plan.delay_ms > 120000)
     return std::nullopt;

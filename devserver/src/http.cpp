@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "auth.hpp"
+#include "text.hpp"
 
 namespace veko::dev {
 
@@ -60,9 +61,7 @@ bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(
 
 // The media type without parameters, lower case ("Application/JSON; charset=utf-8" -> "application/json").
 std::string media_type(const std::string &content_type) {
-  auto t = lower(content_type.substr(0, content_type.find(';')));
-  auto b = t.find_first_not_of(" \t"), e = t.find_last_not_of(" \t");
-  return b == std::string::npos ? "" : t.substr(b, e - b + 1);
+  return lower(trim(std::string_view(content_type).substr(0, content_type.find(';'))));
 }
 
 bool is_json_type(const std::string &type) {
@@ -135,12 +134,20 @@ std::string Call::query(const std::string &key, const std::string &fallback) con
 }
 
 int Call::query_count(const std::string &key, int fallback, int max) const {
-  try {
-    int v = std::stoi(query(key));
-    return v < 1 ? fallback : std::min(v, max);
-  } catch (...) {
-    return fallback;
-  }
+  auto text = query(key);
+  if (text.empty()) return fallback;
+  auto v = parse_int(text);
+  if (!v && integral_text(text)) throw HttpError(400, key + " is out of range", "validation");
+  if (!v || *v < 1) throw HttpError(400, key + " must be a whole number of at least 1", "validation");
+  return static_cast<int>(std::min<int64_t>(*v, max));
+}
+
+double Call::query_number(const std::string &key, double fallback) const {
+  auto text = query(key);
+  if (text.empty()) return fallback;
+  auto v = parse_number(text);
+  if (!v) throw HttpError(400, key + " must be a number", "validation");
+  return *v;
 }
 
 void Call::reply(const json &payload, int status) {

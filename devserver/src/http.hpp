@@ -59,8 +59,12 @@ struct Call {
 
   const std::string param(size_t i) const { return req.matches[i]; }
   std::string query(const std::string &key, const std::string &fallback = {}) const;
-  // A count from the query: `fallback` when missing, unreadable or below 1, at most `max`.
+  // A count from the query: `fallback` when missing or empty, at most `max`. HttpError 400 naming the key when
+  // it is not a whole number, is below 1 or lies outside int64.
   int query_count(const std::string &key, int fallback, int max) const;
+  // A decimal from the query: `fallback` when missing or empty; HttpError 400 naming the key when it is not a
+  // finite number.
+  double query_number(const std::string &key, double fallback) const;
   const User &me() const { return *user; }
   void reply(const json &payload, int status = 200);
   // `return_origin`: a web page the form's answer may send the browser back to (already vetted).

@@ -5,6 +5,7 @@
 #include "crypto.hpp"
 #include "market.hpp"
 #include "routes.hpp"
+#include "text.hpp"
 
 namespace veko::dev {
 
@@ -295,9 +296,7 @@ void register_asset_routes(Api &api) {
   auto &ctx = api.ctx();
 
   api.get("/assets/search", Access::Public, [&ctx](Call &c) {
-    auto q = lower(c.query("q"));
-    q.erase(0, q.find_first_not_of(" \t"));
-    q.erase(q.find_last_not_of(" \t") + 1);
+    auto q = lower(trim(c.query("q")));
     auto kind = lower(c.query("type"));
     int limit = c.query_count("limit", 10, 50);
     json results = json::array();

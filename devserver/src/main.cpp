@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "server.hpp"
+#include "text.hpp"
 
 namespace {
 
@@ -26,15 +27,10 @@ void usage(std::ostream &out) {
          "  --quiet              no request log\n";
 }
 
-long number(const std::string &flag, const char *value) {
-  try {
-    size_t used = 0;
-    long v = std::stol(value, &used);
-    if (used != std::strlen(value) || v < 0) throw std::invalid_argument(flag);
-    return v;
-  } catch (const std::exception &) {
-    throw std::invalid_argument(flag + " needs a non-negative number");
-  }
+int64_t number(const std::string &flag, const char *value) {
+  auto v = veko::dev::parse_int(value);
+  if (!v || *v < 0) throw std::invalid_argument(flag + " needs a non-negative number");
+  return *v;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "crypto.hpp"
 #include "db.hpp"
+#include "text.hpp"
 
 namespace veko::dev {
 
@@ -37,13 +38,6 @@ const char *kColumns = "id, symbol, content, pinned, created_at, updated_at, seq
 json note_json(const Row &r) {
   return {{"id", r.text(0)},          {"symbol", r.text(1)},       {"content", r.text(2)},
           {"pinned", r.integer(3) != 0}, {"createdAt", r.text(4)}, {"updatedAt", r.text(5)}};
-}
-
-std::string trim(const std::string &s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
 }
 
 size_t code_points(const std::string &s) {
@@ -95,11 +89,11 @@ struct Cursor {
 };
 
 Cursor parse_cursor(const std::string &text) {
-  auto dot = text.find('.');
-  bool ok = dot == 1 && (text[0] == '0' || text[0] == '1') && text.size() > 2 && text.size() <= 21 &&
-            std::all_of(text.begin() + 2, text.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); });
-  if (!ok) throw HttpError(400, "cursor is not one this server gave", "validation");
-  return {text[0] - '0', std::stoll(text.substr(2))};
+  // Digits only after the dot: parse_int alone would also take a sign.
+  bool ok = text.size() > 2 && (text[0] == '0' || text[0] == '1') && text[1] == '.' && text[2] != '-';
+  auto seq = ok ? parse_int(std::string_view(text).substr(2)) : std::nullopt;
+  if (!seq) throw HttpError(400, "cursor is not one this server gave", "validation");
+  return {text[0] - '0', *seq};
 }
 
 }  // namespace
@@ -132,7 +126,8 @@ void register_note_routes(Api &api) {
       params.insert(params.end(), {cur.pinned, cur.pinned, cur.seq});
     }
     sql += " ORDER BY pinned DESC, seq DESC LIMIT ?";
-    params.push_back(int64_t{limit} + 1);
+    // Built in place: pushing a temporary DbValue trips GCC 12's maybe-uninitialized warning at -O2.
+    params.emplace_back(std::in_place_type<int64_t>, limit + 1);
     auto rows = ctx.db->query(sql, params);
     bool more = rows.size() > static_cast<size_t>(limit);
     if (more) rows.pop_back();
@@ -172,7 +167,7 @@ void register_note_routes(Api &api) {
       }
       if (pinned) {
         sql += ", pinned = ?";
-        params.push_back(int64_t{*pinned});
+        params.emplace_back(std::in_place_type<int64_t>, *pinned);
       }
       sql += " WHERE id = ? AND user_id = ?";
       params.insert(params.end(), {id, user});

@@ -11,19 +11,14 @@
 
 #include "crypto.hpp"
 #include "dashboard.hpp"
+#include "indicators.hpp"
+#include "text.hpp"
 
 namespace veko::dev {
 
 namespace {
 
 constexpr int64_t kDay = 86400;
-
-std::string trim(const std::string &s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
 
 // The caller's text as it may appear in a message: short and printable.
 std::string shown(const std::string &raw) {
@@ -59,37 +54,6 @@ const Instrument &require_stock(const MarketModel &m, const std::string &raw) {
   return inst;
 }
 
-// ---- Indicators over daily closes ----
-
-double mean_last(const std::vector<double> &x, size_t n) {
-  if (x.size() < n || n == 0) return 0;
-  return std::accumulate(x.end() - static_cast<long>(n), x.end(), 0.0) / static_cast<double>(n);
-}
-
-std::vector<double> ema(const std::vector<double> &x, size_t n) {
-  std::vector<double> out(x.size());
-  double k = 2.0 / (static_cast<double>(n) + 1);
-  for (size_t i = 0; i < x.size(); ++i) out[i] = i ? x[i] * k + out[i - 1] * (1 - k) : x[i];
-  return out;
-}
-
-double rsi14(const std::vector<double> &x) {
-  if (x.size() < 16) return 50;
-  double gain = 0, loss = 0;
-  for (size_t i = 1; i <= 14; ++i) {
-    double d = x[i] - x[i - 1];
-    (d > 0 ? gain : loss) += std::fabs(d);
-  }
-  gain /= 14, loss /= 14;
-  for (size_t i = 15; i < x.size(); ++i) {
-    double d = x[i] - x[i - 1];
-    gain = (gain * 13 + std::max(d, 0.0)) / 14;
-    loss = (loss * 13 + std::max(-d, 0.0)) / 14;
-  }
-  if (loss == 0) return gain == 0 ? 50 : 100;
-  return 100 - 100 / (1 + gain / loss);
-}
-
 // Decimals for indicator values that are differences of prices (MACD): finer for cheap quotes.
 double round_diff(double v, double price) { return round_to(v, price < 10 ? 6 : 4); }
 
@@ -98,36 +62,43 @@ json technical_summary(const MarketModel &m, const Instrument &inst, int64_t now
   std::vector<double> c;
   for (const auto &b : bars) c.push_back(b.close);
   double price = c.back();
-  double rsi = round_to(rsi14(c), 2);
-  const char *rsi_read = rsi >= 70 ? "overbought" : rsi <= 30 ? "oversold" : rsi > 55 ? "bullish" : rsi < 45 ? "bearish" : "neutral";
-  auto fast = ema(c, 12), slow = ema(c, 26);
-  std::vector<double> line(c.size());
-  for (size_t i = 0; i < c.size(); ++i) line[i] = fast[i] - slow[i];
-  auto signal = ema(line, 9);
-  double macd = line.back(), sig = signal.back(), hist = macd - sig;
-  const char *macd_read = hist > 0 ? (macd > 0 ? "bullish" : "recovering") : (macd > 0 ? "weakening" : "bearish");
-  double mid = mean_last(c, 20), var = 0;
-  for (size_t i = c.size() - 20; i < c.size(); ++i) var += (c[i] - mid) * (c[i] - mid);
-  double sd = std::sqrt(var / 20), upper = mid + 2 * sd, lower = mid - 2 * sd;
-  const char *position = price > upper ? "above_upper" : price < lower ? "below_lower" : price >= mid ? "upper_half" : "lower_half";
+  // A value the bars cannot give is null, never a made-up number.
+  auto price_or_null = [&](std::optional<double> v) { return v ? json(research_price(inst, *v)) : json(nullptr); };
+  json rsi = nullptr;
+  const char *rsi_read = nullptr;
+  if (auto v = indicators::rsi(c, 14)) {
+    double r = round_to(*v, 2);
+    rsi = r;
+    rsi_read = r >= 70 ? "overbought" : r <= 30 ? "oversold" : r > 55 ? "bullish" : r < 45 ? "bearish" : "neutral";
+  }
+  json macd = {{"value", nullptr}, {"signal", nullptr}, {"histogram", nullptr}, {"interpretation", nullptr}};
+  if (auto v = indicators::macd(c, 12, 26, 9)) {
+    macd = {{"value", round_diff(v->line, price)},
+            {"signal", round_diff(v->signal, price)},
+            {"histogram", round_diff(v->histogram, price)},
+            {"interpretation", v->histogram > 0 ? (v->line > 0 ? "bullish" : "recovering")
+                                                : (v->line > 0 ? "weakening" : "bearish")}};
+  }
+  json bbands = {{"upper", nullptr}, {"middle", nullptr}, {"lower", nullptr}, {"position", nullptr}};
+  if (auto b = indicators::bollinger(c, 20, 2)) {
+    bbands = {{"upper", research_price(inst, b->upper)},
+              {"middle", research_price(inst, b->middle)},
+              {"lower", research_price(inst, b->lower)},
+              {"position", price > b->upper    ? "above_upper"
+                           : price < b->lower  ? "below_lower"
+                           : price >= b->middle ? "upper_half"
+                                                : "lower_half"}};
+  }
   return {{"symbol", inst.symbol},
           {"price", price},
           {"timestamp", now * 1000},
-          {"rsi", {{"value", rsi}, {"period", 14}, {"interpretation", rsi_read}}},
+          {"rsi", {{"value", rsi}, {"period", 14}, {"interpretation", rsi_read ? json(rsi_read) : json(nullptr)}}},
           {"sma",
-           {{"sma20", research_price(inst, mean_last(c, 20))},
-            {"sma50", research_price(inst, mean_last(c, 50))},
-            {"sma200", research_price(inst, mean_last(c, 200))}}},
-          {"macd",
-           {{"value", round_diff(macd, price)},
-            {"signal", round_diff(sig, price)},
-            {"histogram", round_diff(hist, price)},
-            {"interpretation", macd_read}}},
-          {"bbands",
-           {{"upper", research_price(inst, upper)},
-            {"middle", research_price(inst, mid)},
-            {"lower", research_price(inst, lower)},
-            {"position", position}}}};
+           {{"sma20", price_or_null(indicators::sma_last(c, 20))},
+            {"sma50", price_or_null(indicators::sma_last(c, 50))},
+            {"sma200", price_or_null(indicators::sma_last(c, 200))}}},
+          {"macd", macd},
+          {"bbands", bbands}};
 }
 
 // ---- Market structure from daily bars ----
@@ -447,7 +418,7 @@ Company company_of(const MarketModel &m, const Instrument &inst) {
     c.city = city.city;
     c.state = city.state;
   }
-  char listed[16];
+  char listed[32];  // room for any int the format could be given, so the compiler sees no truncation
   std::snprintf(listed, sizeof listed, "%04d-%02d-%02d", 1980 + static_cast<int>(research_hash(m, "listed#" + inst.symbol) % 42),
                 1 + static_cast<int>(u("lm") * 12), 1 + static_cast<int>(u("ld") * 28));
   c.list_date = listed;

@@ -6,20 +6,15 @@
 #include <numeric>
 
 #include "dashboard.hpp"
+#include "indicators.hpp"
 #include "research.hpp"
+#include "text.hpp"
 
 namespace veko::dev {
 
 namespace {
 
 constexpr int64_t kDay = 86400;
-
-std::string trim(const std::string &s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
 
 std::string required(Call &c, const std::string &key) {
   auto v = trim(c.query(key));
@@ -51,13 +46,6 @@ const Instrument &require_kind(const MarketModel &m, const std::string &raw, con
   const auto &inst = research_instrument(m, raw);
   if (inst.type != type) throw HttpError(404, std::string("No ") + what + " for " + inst.symbol, "wrong_kind");
   return inst;
-}
-
-double stdev(const std::vector<double> &x) {
-  if (x.size() < 2) return 0;
-  double mean = std::accumulate(x.begin(), x.end(), 0.0) / static_cast<double>(x.size()), var = 0;
-  for (double v : x) var += (v - mean) * (v - mean);
-  return std::sqrt(var / static_cast<double>(x.size()));
 }
 
 // ---- Crypto ----
@@ -272,17 +260,18 @@ json commodity_statistics(const MarketModel &m, const Instrument &inst, int64_t 
   auto back = [&](size_t k) { return k < n ? json(round_to((price - bars[n - 1 - k].close) / bars[n - 1 - k].close * 100, 2)) : json(nullptr); };
   size_t year = std::min<size_t>(252, n);
   const Bar *hi = &bars[n - year], *lo = &bars[n - year];
-  double peak = 0, max_dd = 0;
   for (size_t i = n - year; i < n; ++i) {
     if (bars[i].high >= hi->high) hi = &bars[i];
     if (bars[i].low <= lo->low) lo = &bars[i];
-    peak = std::max(peak, bars[i].close);
-    max_dd = std::max(max_dd, (peak - bars[i].close) / peak * 100);
   }
+  std::vector<double> closes;
+  for (const auto &b : bars) closes.push_back(b.close);
+  auto last = [&](size_t k) { return std::vector<double>(closes.end() - static_cast<long>(std::min(k, n)), closes.end()); };
+  double max_dd = indicators::max_drawdown(last(year)) * 100;
+  // Over the last k returns, so k + 1 closes.
   auto vol = [&](size_t k) {
-    std::vector<double> r;
-    for (size_t i = n - std::min(k, n - 1); i < n; ++i) r.push_back(std::log(bars[i].close / bars[i - 1].close));
-    return round_to(stdev(r) * std::sqrt(252.0) * 100, 2);
+    auto v = indicators::annualised_volatility(last(k + 1), 252.0);
+    return v ? json(round_to(*v * 100, 2)) : json(nullptr);
   };
   // Year to date: against the last close of the previous calendar year.
   int y;

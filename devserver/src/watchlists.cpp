@@ -9,6 +9,7 @@
 #include "crypto.hpp"
 #include "market.hpp"
 #include "routes.hpp"
+#include "text.hpp"
 
 namespace veko::dev {
 
@@ -26,12 +27,6 @@ constexpr int64_t kDay = 86400;
 std::string upper(std::string s) {
   for (auto &ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   return s;
-}
-
-std::string trim(const std::string &s) {
-  auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
 bool ends_with(const std::string &s, const std::string &tail) {

@@ -155,6 +155,55 @@ TEST(Hostile, RequestsAreRefusedClearlyAndTheServerGoesOn) {
   EXPECT_EQ(s.get("/conversations?limit=100", t).body["total"], 5);
 }
 
+TEST(Hostile, NumbersInTheQueryAreReadWholeOrRefused) {
+  TestServer s;
+  auto t = s.signup("numbers@example.com")["accessToken"].get<std::string>();
+  ASSERT_EQ(s.post("/asset-notes", {{"symbol", "AAPL"}, {"content", "n"}}, t).status, 201);
+  // Each route puts the value where it reads a number; the message names what was wrong.
+  struct Route {
+    std::string prefix;
+    const char *named;
+  };
+  const Route routes[] = {
+      {"/asset-notes?cursor=1.", "cursor"},
+      {"/asset-notes?limit=", "limit"},
+      {"/conversations?page=", "page"},
+      {"/news?tickers=NVDA&limit=", "limit"},
+  };
+  struct Value {
+    const char *what, *text;
+    int status;
+  };
+  const Value values[] = {
+      {"19 digits", "1234567890123456789", 200},
+      {"20 digits", "12345678901234567890", 400},
+      {"int64 max", "9223372036854775807", 200},
+      {"int64 max + 1", "9223372036854775808", 400},
+      {"below int64 min", "-9223372036854775809", 400},
+      {"negative", "-5", 400},
+      {"digits then junk", "12abc", 400},
+      {"junk", "abc", 400},
+  };
+  for (const auto &route : routes)
+    for (const auto &v : values) {
+      SCOPED_TRACE(route.prefix + " " + v.what);
+      auto r = s.get(route.prefix + v.text, t);
+      EXPECT_EQ(r.status, v.status) << r.raw;
+      if (v.status == 400) EXPECT_NE(r.body.value("message", "").find(route.named), std::string::npos) << r.raw;
+    }
+  // Decimals: finite numbers only.
+  const Value decimals[] = {
+      {"decimal", "2.5", 200}, {"exponent", "1e3", 200}, {"empty", "", 200},   {"too large", "1e999", 400},
+      {"nan", "nan", 400},     {"infinity", "inf", 400}, {"junk", "3x", 400},
+  };
+  for (const char *prefix : {"/movers/unusual-volume?multiplier=", "/movers/premarket?minPctChange="})
+    for (const auto &v : decimals) {
+      SCOPED_TRACE(std::string(prefix) + " " + v.what);
+      EXPECT_EQ(s.get(prefix + std::string(v.text)).status, v.status);
+    }
+  EXPECT_EQ(s.get("/health").status, 200);
+}
+
 TEST(Hostile, ABodyLargerThanItsRouteIsRefusedBeforeItIsRead) {
   TestServer s;
   RawSocket sock(s.port());

@@ -161,7 +161,8 @@ TEST(Faults, ParsesHeaderPlans) {
   EXPECT_EQ(p->status, 503);
   EXPECT_EQ(p->break_after, 2);
   EXPECT_EQ(p->delay_ms, 10);
-  for (const char *bad : {"status=abc", "delay=-1", "status=200", "what=1", "status"}) EXPECT_FALSE(Faults::parse_header(bad)) << bad;
+  for (const char *bad : {"status=abc", "delay=-1", "status=200", "what=1", "status", "status=503x", "delay=99999999999999999999"})
+    EXPECT_FALSE(Faults::parse_header(bad)) << bad;
 }
 
 TEST(Faults, CanBeTurnedOff) {

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { setLanguageOverride, type LanguageOverride } from '../core/i18n';
+import { setLanguageOverride, type LanguageOverride } from '../../core/i18n';
 import * as F from './format';
 
 describe('Format helpers', () => {

@@ -1,7 +1,7 @@
-// Allow-list cleaning of the HTML produced from answers, announcements and notes. Answers can
+// Allow-list cleaning of the HTML produced from answers and notes. Answers can
 // be steered by outside content, so only Markdown's own elements and safe URLs survive.
 import createDOMPurify, { type Config, type DOMPurify } from 'dompurify';
-import { isAllowedImage } from './imageSources';
+import { isAllowedImage, withoutControls } from './imageSources';
 
 export const ALLOWED_TAGS = [
   'p', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'ul', 'ol', 'li', 'table', 'thead', 'tbody', 'tr', 'th', 'td',
@@ -36,7 +36,7 @@ function purifier(win?: Window): DOMPurify {
   p.addHook('uponSanitizeAttribute', (node, data) => {
     const value = data.attrValue.trim();
     // Strip control and space characters browsers ignore inside a scheme ("java\tscript:").
-    const compact = value.replace(/[\u0000-\u0020\u007f-\u009f]/g, '');
+    const compact = withoutControls(value);
     if (data.attrName === 'href' && !SAFE_HREF.test(compact)) data.keepAttr = false;
     if (data.attrName === 'src' && !isAllowedImage(compact)) data.keepAttr = false;
     if (data.attrName === 'class') {
@@ -67,7 +67,7 @@ function purifier(win?: Window): DOMPurify {
 function imageAsLink(img: Element, src: string): Node {
   const doc = img.ownerDocument;
   const alt = (img.getAttribute('alt') ?? '').trim();
-  const compact = src.replace(/[\u0000-\u0020\u007f-\u009f]/g, '');
+  const compact = withoutControls(src);
   if (img.closest('a') || !SAFE_HREF.test(compact) || /^mailto:/i.test(compact)) return doc.createTextNode(alt);
   const a = doc.createElement('a');
   a.setAttribute('href', src);
@@ -90,5 +90,5 @@ export function sanitizeSvg(svg: string, win?: Window): string {
 }
 
 export function isSafeLink(href: string): boolean {
-  return SAFE_HREF.test(href.trim().replace(/[\u0000-\u0020\u007f-\u009f]/g, ''));
+  return SAFE_HREF.test(withoutControls(href.trim()));
 }

@@ -1,5 +1,4 @@
 import { describe, expect, it } from 'vitest';
-import { nameRegionalTickers } from '../../../assistant/toolDisplay';
 import {
   buildMarketConfig,
   createMarketConfigStore,
@@ -71,10 +70,11 @@ describe('building the configuration', () => {
     expect(regionalStockNameIn(buildMarketConfig(ANSWER), symbol)).toBe(want);
   });
 
-  it('feeds the answer renderer, the first region winning on a duplicate', () => {
+  it('maps every regional stock once, the first region winning on a duplicate', () => {
     const map = regionalStockMap(buildMarketConfig(ANSWER));
-    expect(nameRegionalTickers('Buy 0700.HK and 0700.HK', map)).toBe('Buy Tencent (0700.HK) and Tencent');
     expect(map.get('SAP.XETRA')?.name).toBe('SAP SE');
+    expect(map.get('0700.HK')).toMatchObject({ name: 'Tencent Holdings', shortName: 'Tencent' });
+    expect(map.size).toBe(3);
   });
 });
 

@@ -1,5 +1,5 @@
 // In-app drags of assets and folders. Readers ignore anything malformed.
-import { isAssetType, type AssetType } from './assetRef';
+import { isAssetType, type AssetType } from '../asset/assetRef';
 
 export const ASSET_DRAG_TYPE = 'application/veko-asset';
 export const FOLDER_MOVE_DRAG_TYPE = 'application/veko-folder-move';

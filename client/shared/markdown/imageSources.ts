@@ -30,8 +30,15 @@ export const IMAGE_SOURCES = imageSourcesFrom(build);
 // Inline images carry their bytes and call nobody.
 const DATA_IMAGE = /^data:image\/(png|jpe?g|gif|webp|avif);base64,/i;
 
+/** The text without control characters and spaces, as a browser reads an address. */
+export function withoutControls(s: string): string {
+  // Control characters are what this removes.
+  // eslint-disable-next-line no-control-regex
+  return s.replace(/[\u0000-\u0020\u007f-\u009f]/g, '');
+}
+
 export function isAllowedImage(src: string, sources: ImageSources = IMAGE_SOURCES): boolean {
-  const value = src.trim().replace(/[\u0000-\u0020\u007f-\u009f]/g, '');
+  const value = withoutControls(src.trim());
   if (DATA_IMAGE.test(value)) return true;
   let url: URL;
   try {

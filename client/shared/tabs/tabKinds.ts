@@ -1,6 +1,6 @@
 // The docking area's tab kinds. The panel id is a tab's identity: at most one tab per id.
-// Pure data: the views for each `component` live in tabViews.tsx.
-import { isAssetType, type AssetRef, type AssetType } from '../watchlists/assetRef';
+// Pure data: the views for each `component` live in workspace/tabViews.tsx.
+import { isAssetType, type AssetRef, type AssetType } from '../asset/assetRef';
 
 export interface TabRecord {
   id: string;

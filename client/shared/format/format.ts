@@ -1,6 +1,6 @@
 // Number, currency, percent and time formatting shared by every widget.
 // Every helper answers "--" for a missing or non-numeric value and for an invalid time.
-import { effectiveLanguage } from '../core/i18n/language';
+import { effectiveLanguage } from '../../core/i18n/language';
 
 export const MISSING = '--';
 

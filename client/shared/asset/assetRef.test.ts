@@ -9,7 +9,7 @@ import {
   readFolderDrag,
   readFolderMoveDrag,
   setFolderDrag,
-} from './dragPayload';
+} from '../dnd/dragPayload';
 
 describe('inferAssetType', () => {
   it.each([

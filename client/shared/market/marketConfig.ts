@@ -1,7 +1,7 @@
 // Market configuration: regional stock names and default ticker lists. Loaded once at start-up
 // (nothing waits for it) and cached in session storage for an hour, so a reload sends nothing.
 import { createStore, type StoreApi } from 'zustand/vanilla';
-import { api } from '../../../core/api';
+import { api } from '../../core/api';
 
 export type ConfigRegion = 'US' | 'EU' | 'ASIA' | 'LATAM';
 export type StockRegion = 'EU' | 'ASIA' | 'LATAM';
