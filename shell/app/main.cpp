@@ -1,5 +1,6 @@
 // Process start-up: fatal-error handler, component registration, configuration on its own
 // large-stack thread, the application, then the event loop on this thread.
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "http.h"
 #include "opener.h"
 #include "platform/installer.h"
+#include "platform/main_loop.h"
 #include "platform/open_uri.h"
 #include "platform/secret_key.h"
 #include "platform/shell.h"
@@ -36,6 +38,8 @@ struct Services {
 using Factory = std::function<std::unique_ptr<Component>(const AppConfig&, Services&)>;
 
 constexpr std::size_t kConfigStack = 8u << 20;
+// Long enough to gather launches started together, too short to notice.
+constexpr std::chrono::milliseconds kHandOverGathering{100};
 
 }  // namespace
 
@@ -57,10 +61,12 @@ int main(int argc, char** argv) {
   std::vector<Factory> plugins = {
       [&](const AppConfig& c, Services& s) {
         UpdaterSettings settings;
-        settings.endpoint = VEKO_UPDATER_ENDPOINT;
+        auto source = update_source(VEKO_UPDATER_API_URL, c.api_origin, c.maker_domain, c.dev_backend_ports,
+                                    c.automation || VEKO_DEV_UPDATES);
+        settings.endpoint = std::move(source.endpoint);
+        settings.scope = std::move(source.scope);
         settings.public_key = VEKO_UPDATER_PUBKEY;
         settings.current_version = c.identity.version;
-        settings.scope = HttpScope::from_config(c.api_origin, c.maker_domain, c.dev_backend_ports);
         std::shared_ptr<platform::Installer> installer = platform::make_system_installer();
         if (!c.hooks.test_installer.empty()) {
           // Tests: nothing reaches the system installer, so a test key may stand in for the built-in one.
@@ -129,13 +135,13 @@ int main(int argc, char** argv) {
   Services services{resources, &events};
 
   // One program per profile: a later launch hands its link to the running one (which comes
-  // forward) and ends here, before it creates anything. Calls arrive once the loop runs.
+  // forward) and ends here, before it creates anything. Calls arrive once the loop runs, when
+  // the hand-overs below exist.
+  std::unique_ptr<HandOverBurst> hand_overs;
   const auto role = platform::claim_single_instance(
       platform::instance_name(config->identity.identifier, config->data_dir.string()), launch_links,
       [&](std::vector<std::string> links) {
-        if (deep_link) deep_link->receive(links);
-        router.dispatch("main", "plugin:window|set_focus", json{{"label", "main"}}, [](CommandResult) {},
-                        [](std::uint32_t, json) {});
+        if (hand_overs) hand_overs->receive(links);
       });
   if (role == platform::InstanceRole::handed_over) return 0;
 
@@ -150,6 +156,16 @@ int main(int argc, char** argv) {
   events.set_listen_observer([&](const std::string& event) {
     if (event == kNewLinkEvent) deep_link->listener_added();
   });
+  // Launches started together (a flood of them, too) make one burst: one delivery, one raise.
+  hand_overs = std::make_unique<HandOverBurst>(
+      *deep_link,
+      [&] {
+        router.dispatch("main", "plugin:window|set_focus", json{{"label", "main"}}, [](CommandResult) {},
+                        [](std::uint32_t, json) {});
+      },
+      [](std::function<void()> turn) {
+        platform::post_to_main_after(kHandOverGathering, std::move(turn));
+      });
 
   std::string run_error;
   if (!shell->run(&run_error)) VEKO_FATAL("an error occurred while running the application: " + run_error);

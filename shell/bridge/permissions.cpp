@@ -30,7 +30,7 @@ const Grant kMainGrants[] = {
     {"process", {"restart"}},
     {"resources", {"close"}},
     {"store", {"load", "get_store", "set", "get", "has", "delete", "clear", "reset", "keys", "values",
-               "entries", "length", "reload", "save"}},
+               "entries", "length", "reload", "save", "damaged"}},
     {"tray", {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title",
               "set_visible", "set_temp_dir_path", "set_icon_as_template", "set_show_menu_on_left_click"}},
     {"updater", {"check", "download", "install", "download_and_install"}},

@@ -12,6 +12,8 @@
 #include <iostream>
 #include <vector>
 
+#include "../bridge/bounded_json.h"
+
 namespace veko::shell {
 namespace fs = std::filesystem;
 
@@ -24,6 +26,8 @@ struct StoreComponent::Store {
   // Encrypted secrets no known key opens, exactly as read: written back untouched until the
   // interface replaces or removes them, or a key that opens them turns up.
   std::map<std::string, json> sealed;
+  // The name a damaged file was set aside under at its last read, for the page to tell the user.
+  std::optional<std::string> set_aside;
 };
 
 namespace {
@@ -107,7 +111,7 @@ std::optional<json> decrypt_value(const json& v, std::string_view name, const pl
           reinterpret_cast<const unsigned char*>(name.data()), name.size(), raw->data(), key.data()) != 0)
     return std::nullopt;
   plain.resize(plen);
-  json value = json::parse(plain, nullptr, false);
+  json value = parse_bounded_json(plain);
   sodium_memzero(plain.data(), plain.size());
   if (value.is_discarded()) return std::nullopt;
   return value;
@@ -424,15 +428,18 @@ bool StoreComponent::read_file(Store& s, std::string* error) {
   }
   ::close(fd);
 
-  json data = json::parse(text, nullptr, false);
+  // An over-deep file is damaged like any other: set aside, never parsed on every start.
+  json data = parse_bounded_json(text);
   if (data.is_discarded() || !data.is_object()) {
     // Keep the damaged file for inspection instead of overwriting it on the next save.
     const fs::path aside = keep_aside(file);
-    std::cerr << "[Store] " << s.name << " is not a JSON object; kept aside as " << aside.filename().string()
-              << " and started from defaults\n";
+    std::cerr << "[Store] " << s.name << " is not a JSON object" << (json_depth_within(text) ? "" : " (nested too deeply)")
+              << "; kept aside as " << aside.filename().string() << " and started from defaults\n";
     s.data = s.defaults;
+    s.set_aside = aside.filename().string();
     return true;
   }
+  s.set_aside.reset();
 
   bool plaintext_secret = false;
   s.sealed.clear();
@@ -598,6 +605,8 @@ CommandResult StoreComponent::with_store(const Invocation& inv) {
     return CommandResult::success(std::move(out));
   }
   if (cmd == "length") return CommandResult::success(data.size());
+  if (cmd == "damaged")
+    return CommandResult::success(s->set_aside ? json{{"keptAs", *s->set_aside}} : json(nullptr));
   if (cmd == "reload") {
     std::string err;
     if (!read_file(*s, &err)) return CommandResult::failure("store.reload: " + err);

@@ -99,6 +99,23 @@ describe('desktop shell', { skip: reason ?? false }, () => {
     assert.deepEqual(await page.invoke('plugin:window|get_all_windows'), { ok: true, value: ['main'] });
   });
 
+  test('an over-deep message is refused and the shell keeps answering', async () => {
+    for (const depth of [64, 10000, 100000]) {
+      const got = await page.executeAsync(`
+        const done = arguments[arguments.length - 1];
+        let deep = [];
+        for (let i = 1; i < arguments[0]; i++) deep = [deep];
+        try {
+          window.__VEKO__.invoke('plugin:app|version', { deep }).then((v) => done({ ok: true, value: v }), (e) => done({ ok: false, error: String(e) }));
+        } catch (e) {
+          done({ ok: false, error: String(e) });
+        }`, [depth]);
+      if (depth === 64) assert.deepEqual(got, { ok: true, value: '1.0.30' });
+      else assert.equal(got.ok, false, `depth ${depth}`);
+      assert.deepEqual(await page.invoke('plugin:app|version'), { ok: true, value: '1.0.30' }, `alive after depth ${depth}`);
+    }
+  });
+
   test('events reach a listener through its callback', async () => {
     const got = await page.executeAsync(`
       const done = arguments[arguments.length - 1];

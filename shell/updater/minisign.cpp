@@ -82,6 +82,7 @@ std::string describe(Failure f) {
     case Failure::key_mismatch: return "the release was signed with another key";
     case Failure::bad_signature: return "signature verification failed: the downloaded file does not match its signature";
     case Failure::bad_trusted_comment: return "signature verification failed: the trusted comment was altered";
+    case Failure::unsigned_version: return "the release signature does not name its version";
     case Failure::version_mismatch: return "the signed version differs from the announced version";
     case Failure::not_newer: return "the release is not newer than the installed version";
     case Failure::bad_version: return "the release version cannot be read";
@@ -251,12 +252,12 @@ std::optional<Failure> check_release(const Release& r, std::span<const std::uint
   auto announced = parse_version(r.version);
   auto running = parse_version(r.running_version);
   if (!announced || !running) return Failure::bad_version;
-  if (auto named = signed_version(std::get<Signature>(sig).trusted_comment)) {
-    auto v = parse_version(*named);
-    if (!v) return Failure::bad_version;
-    if (compare(*v, *announced) != 0) return Failure::version_mismatch;
-  }
-  if (compare(*announced, *running) <= 0) return Failure::not_newer;
+  auto named = signed_version(std::get<Signature>(sig).trusted_comment);
+  if (!named) return Failure::unsigned_version;
+  auto v = parse_version(*named);
+  if (!v) return Failure::bad_version;
+  if (compare(*v, *announced) != 0) return Failure::version_mismatch;
+  if (compare(*v, *running) <= 0) return Failure::not_newer;
   return std::nullopt;
 }
 

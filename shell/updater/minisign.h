@@ -24,6 +24,7 @@ enum class Failure {
   key_mismatch,           // signed by another key
   bad_signature,          // the file does not match its signature
   bad_trusted_comment,    // the trusted comment (global signature) does not verify
+  unsigned_version,       // the trusted comment names no version: the announced one is unsigned
   version_mismatch,       // the signed version differs from the announced one
   not_newer,              // the release is not newer than the running build
   bad_version,            // a version text that cannot be read
@@ -85,8 +86,10 @@ struct Release {
   std::string_view running_version;
 };
 
-// The whole gate before anything is installed: key, signature, trusted comment, and a version
-// that is newer than the running one (and, when the trusted comment names one, equal to it).
+// The whole gate before anything is installed: key, signature, trusted comment, and the
+// version the trusted comment names, which must equal the announced one and be newer than the
+// running one. The manifest is not signed, so a release that names no version is refused: an
+// old genuine build could otherwise be announced as any newer version.
 std::optional<Failure> check_release(const Release& r, std::span<const std::uint8_t> data);
 
 }  // namespace veko::shell::minisign

@@ -12,10 +12,12 @@
 #include <span>
 #include <variant>
 
+#include "bridge/bounded_json.h"
 #include "bridge/permissions.h"
 #include "builtin/builtin.h"
 #include "manifest.h"
 #include "minisign.h"
+#include "transfer.h"
 
 namespace veko::shell {
 
@@ -113,88 +115,71 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
   return len;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto* f = static_cast<Fetch*>(user);
-  return f->cancelled && f->cancelled() ? 1 : 0;
-}
-
 // GET with each redirect hop checked against the scope before it is followed. Returns the error
 // text, empty on success (f.status holds the final status).
 std::string http_get(const HttpScope& scope, std::string url, Fetch& f, long timeout_ms,
                      const std::function<void()>& on_final_headers = {}) {
-  for (int hop = 0; hop <= kMaxHops; ++hop) {
-    std::string scope_error;
-    if (!scope.allows(url, &scope_error)) return "the address is not allowed for updates: " + scope_error;
-    CURL* easy = curl_easy_init();
-    if (!easy) return "error sending request for url (" + url + "): cannot start a transfer";
-    char errbuf[CURL_ERROR_SIZE] = {};
+  // Started goes out once the final answer's headers are known, before its first chunk.
+  bool announced = false;
+  auto chunk = f.on_chunk;
+  f.on_chunk = [&](std::size_t n) {
+    if (!announced) {
+      announced = true;
+      if (on_final_headers) on_final_headers();
+    }
+    if (chunk) chunk(n);
+  };
+  TransferPlan plan;
+  plan.url = std::move(url);
+  plan.max_redirects = kMaxHops;
+  plan.connect_timeout_ms = kConnectTimeoutMs;
+  plan.timeout_ms = timeout_ms;
+  plan.prepare = [&f](CURL* easy, const std::string&, bool) -> curl_slist* {
     f.status = 0;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "VekoTerminal");
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &f);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &f);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &f);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    if (timeout_ms > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms);
-    // Started goes out once the final answer's headers are known, before its first chunk.
-    bool announced = false;
-    auto chunk = f.on_chunk;
-    f.on_chunk = [&](std::size_t n) {
-      if (!announced) {
-        announced = true;
-        if (on_final_headers) on_final_headers();
-      }
-      if (chunk) chunk(n);
-    };
-    CURLcode rc = curl_easy_perform(easy);
-    f.on_chunk = chunk;
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(easy);
-    f.status = status;
-    if (rc == CURLE_ABORTED_BY_CALLBACK) return "the download was cancelled";
-    if (f.too_big) return "the download is larger than allowed";
-    if (f.write_failed) return "cannot write the downloaded file";
-    if (rc != CURLE_OK)
-      return "error sending request for url (" + url + "): " + (errbuf[0] ? errbuf : curl_easy_strerror(rc));
-    if (status >= 300 && status < 400 && !f.location.empty()) {
-      CURLU* u = curl_url();
-      curl_url_set(u, CURLUPART_URL, url.c_str(), 0);
-      char* next = nullptr;
-      bool ok = curl_url_set(u, CURLUPART_URL, f.location.c_str(), 0) == CURLUE_OK &&
-                curl_url_get(u, CURLUPART_URL, &next, 0) == CURLUE_OK;
-      if (ok) url = next;
-      curl_free(next);
-      curl_url_cleanup(u);
-      if (!ok) return "the redirect address cannot be read: " + f.location;
-      continue;
-    }
-    if (!announced && status / 100 == 2 && on_final_headers) on_final_headers();
-    return {};
+    return nullptr;
+  };
+  plan.is_redirect = [&f](long status) { return status >= 300 && status < 400 && !f.location.empty(); };
+  plan.cancelled = f.cancelled;
+  ScopedTransfer transfer(scope);
+  TransferResult r = transfer.run(plan);
+  f.on_chunk = chunk;
+  f.status = r.status;
+  switch (r.outcome) {
+    using enum TransferResult::Outcome;
+    case kDone: break;
+    case kCancelled: return "the download was cancelled";
+    case kFailed:
+      if (f.too_big) return "the download is larger than allowed";
+      if (f.write_failed) return "cannot write the downloaded file";
+      return r.sending_error();
+    case kRefused: return "the address is not allowed for updates: " + r.detail;
+    case kUnreadableRedirect: return "the redirect address cannot be read: " + f.location;
+    case kTooManyRedirects: return "too many redirects";
   }
-  return "too many redirects";
-}
-
-std::optional<std::string> arg_string(const json& args, const char* key) {
-  auto it = args.find(key);
-  if (it == args.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
+  if (!announced && f.status / 100 == 2 && on_final_headers) on_final_headers();
+  return {};
 }
 
 }  // namespace
 
+UpdateSource update_source(std::string_view api_url, std::string_view api_origin, std::string_view maker_domain,
+                           const std::vector<int>& dev_backend_ports, bool development) {
+  if (development)
+    return {std::string(api_url) + "/updater/latest", HttpScope::from_config(api_origin, maker_domain, dev_backend_ports)};
+  std::vector<std::string> patterns{"https://*." + std::string(maker_domain)};
+  // A misconfigured plain-http origin stays out of the scope, so the check refuses it.
+  if (api_origin.starts_with("https://")) patterns.emplace_back(api_origin);
+  return {std::string(api_origin) + "/updater/latest", HttpScope::from_patterns(patterns)};
+}
+
 UpdateComponent::UpdateComponent(ResourceTable& resources, UpdaterSettings settings,
                                  std::shared_ptr<platform::Installer> installer)
     : resources_(resources), settings_(std::move(settings)), installer_(std::move(installer)) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
+  init_curl();
 }
 
 UpdateComponent::~UpdateComponent() { stopping_ = true; }
@@ -241,8 +226,10 @@ void UpdateComponent::check(Responder respond) {
   if (f.status == 204) return respond(CommandResult::success(nullptr));
   if (f.status / 100 != 2)
     return respond(CommandResult::failure("the update endpoint answered with status " + std::to_string(f.status)));
-  json body = json::parse(f.body, nullptr, false);
-  if (body.is_discarded()) return respond(CommandResult::failure("the updater response is not valid JSON"));
+  json body = parse_bounded_json(f.body);
+  if (body.is_discarded())
+    return respond(CommandResult::failure(json_depth_within(f.body) ? "the updater response is not valid JSON"
+                                                                    : "the updater response nests too deeply"));
   auto parsed = updater::parse_manifest(body, updater::platform_targets(settings_.platform, std::string(installer_->kind())));
   if (auto* e = std::get_if<std::string>(&parsed)) return respond(CommandResult::failure(*e));
   auto& release = std::get<updater::ReleaseInfo>(parsed);

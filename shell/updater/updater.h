@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bridge/channel.h"
 #include "bridge/command.h"
@@ -28,6 +30,18 @@ struct UpdaterSettings {
   std::filesystem::path temp_root = std::filesystem::temp_directory_path();
   std::uint64_t max_bytes = 1ull << 30;
 };
+
+struct UpdateSource {
+  std::string endpoint;
+  HttpScope scope;
+};
+
+// Where releases come from. A release build asks only `{api_origin}/updater/latest` over https
+// and downloads only over https (that origin or the maker's subdomains): the manifest is not
+// signed, and any local account could answer on a loopback port first. The loopback development
+// backends (`{api_url}/updater/latest`) are for `--automation` runs and development builds.
+UpdateSource update_source(std::string_view api_url, std::string_view api_origin, std::string_view maker_domain,
+                           const std::vector<int>& dev_backend_ports, bool development);
 
 class UpdateComponent final : public Component {
  public:

@@ -2,8 +2,11 @@
 // minisign file formats and signs files (plain, or prehashed with BLAKE2b-512).
 //
 //   veko-minisign keygen --public PUB --secret SEC
-//   veko-minisign sign --secret SEC --file FILE [--output FILE.minisig] [--prehash]
+//   veko-minisign sign --secret SEC --file FILE --version X.Y.Z [--output FILE.minisig] [--prehash]
 //                      [--trusted-comment TEXT] [--untrusted-comment TEXT]
+//
+// The release's version is signed in the trusted comment ("version:X.Y.Z"): the program refuses
+// a release whose signature names none, since the manifest announcing it is not signed.
 //   veko-minisign setting --public PUB        prints the Base64 of the public-key file
 //   veko-minisign base64 --file FILE          prints the Base64 of any file (a manifest's signature)
 #include <sodium.h>
@@ -113,10 +116,19 @@ int sign(const std::map<std::string, std::string>& opt, bool prehash) {
   auto data = read_file(file);
   if (!data) die("cannot read " + file);
   std::string base = file.substr(file.find_last_of('/') + 1);
+  const std::string& version = opt.at("--version");
+  const auto parsed = ms::parse_version(version);
+  if (!parsed) die("not a release version: " + version);
   std::string trusted = opt.count("--trusted-comment")
                             ? opt.at("--trusted-comment")
                             : "timestamp:" + std::to_string(std::time(nullptr)) + "\tfile:" + base +
                                   (prehash ? "\thashed" : "");
+  if (auto named = ms::signed_version(trusted)) {
+    auto v = ms::parse_version(*named);
+    if (!v || ms::compare(*v, *parsed) != 0) die("the trusted comment names version " + *named + ", not " + version);
+  } else {
+    trusted += "\tversion:" + version;
+  }
   std::string untrusted = opt.count("--untrusted-comment") ? opt.at("--untrusted-comment")
                                                             : "signature from minisign secret key";
 
@@ -145,7 +157,7 @@ int sign(const std::map<std::string, std::string>& opt, bool prehash) {
 }
 
 void usage() {
-  die("usage: keygen --public P --secret S | sign --secret S --file F [--output O] [--prehash] "
+  die("usage: keygen --public P --secret S | sign --secret S --file F --version V [--output O] [--prehash] "
       "[--trusted-comment T] [--untrusted-comment U] | setting --public P | base64 --file F");
 }
 
@@ -178,6 +190,7 @@ int main(int argc, char** argv) {
   if (cmd == "sign") {
     need("--secret");
     need("--file");
+    need("--version");
     return sign(opt, prehash);
   }
   if (cmd == "setting" || cmd == "base64") {

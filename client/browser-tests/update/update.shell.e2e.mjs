@@ -1,6 +1,7 @@
 // Signed updates through the real shell: a new user registers; 3 s after sign-in the shell's
 // check finds 1.0.31 at the stand-in's /updater/latest and the card offers it. A release whose
-// bytes were altered is refused after download and the user is told; once a genuinely signed
+// bytes were altered is refused after download and the user is told, and so is an old genuine
+// build whose signature names no version, announced as 99.0.0; once a genuinely signed
 // release is offered (found again through the shell's menu event), the card shows the download's
 // progress, the verified file goes to the installer (the test installer behind the platform seam:
 // it records instead of running pkexec), and the shell restarts into the installed program.
@@ -11,7 +12,7 @@ import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { randomBytes } from 'node:crypto';
+import { createPrivateKey, randomBytes, sign as cryptoSign } from 'node:crypto';
 import assert from 'node:assert/strict';
 import { backendBinary, repo, runChecks, shellProfile, stopChild } from '../harness.mjs';
 import { startSession, waitFor } from '../../../shell/e2e/webdriver.mjs';
@@ -54,6 +55,21 @@ const AXE_CARD = `const done = arguments[arguments.length - 1];
     (r) => done(r.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical').map((v) => v.id + ': ' + v.nodes.map((n) => n.target).join(' '))),
     (e) => done(['axe failed: ' + e]));`;
 
+// A minisign signature file made the way signing tools did before the version had to be
+// signed: Ed25519 over the file, the trusted comment as given (here without a version).
+async function unversionedSignature(secretFile, data, trusted) {
+  const raw = Buffer.from((await readFile(secretFile, 'utf8')).split('\n')[1], 'base64');
+  const at = 2 + 2 + 2 + 32 + 8 + 8;
+  const id = raw.subarray(at, at + 8);
+  const sk = raw.subarray(at + 8, at + 8 + 64);
+  const b64url = (b) => Buffer.from(b).toString('base64url');
+  const key = createPrivateKey({ key: { kty: 'OKP', crv: 'Ed25519', d: b64url(sk.subarray(0, 32)), x: b64url(sk.subarray(32)) }, format: 'jwk' });
+  const sig = cryptoSign(null, data, key);
+  const global = cryptoSign(null, Buffer.concat([sig, Buffer.from(trusted)]), key);
+  const line = Buffer.concat([Buffer.from('Ed'), id, sig]).toString('base64');
+  return `untrusted comment: signature from minisign secret key\n${line}\ntrusted comment: ${trusted}\n${global.toString('base64')}\n`;
+}
+
 await runChecks(cleanups, async (check) => {
   await check('check, card, refused tampered release, download with progress, install, restart into the new path', async () => {
     const work = await mkdtemp(join(tmpdir(), 'veko-update-e2e-'));
@@ -69,17 +85,24 @@ await runChecks(cleanups, async (check) => {
     const pkg = randomBytes(16 << 20);
     await writeFile(join(releases, 'veko-terminal_1.0.31_amd64.deb'), pkg);
     sign('sign', '--secret', join(work, 'k.sec'), '--file', join(releases, 'veko-terminal_1.0.31_amd64.deb'),
-      '--output', join(work, 'release.minisig'), '--prehash', '--trusted-comment', 'version:1.0.31 file:veko-terminal_1.0.31_amd64.deb');
+      '--output', join(work, 'release.minisig'), '--prehash', '--version', '1.0.31');
     const tampered = Buffer.from(pkg);
     tampered[4096] ^= 0xff;
     await writeFile(join(releases, 'tampered.deb'), tampered);
     const signature = sign('base64', '--file', join(work, 'release.minisig'));
-    const offer = (file) =>
+    // An old, genuinely signed build whose signature names no version, as signing tools wrote
+    // by default, announced by the (unsigned) manifest as far newer.
+    const oldBuild = randomBytes(1 << 20);
+    await writeFile(join(releases, 'veko-terminal_1.0.20_amd64.deb'), oldBuild);
+    const oldSignature = Buffer.from(
+      await unversionedSignature(join(work, 'k.sec'), oldBuild, 'timestamp:1600000000\tfile:veko-terminal_1.0.20_amd64.deb'),
+    ).toString('base64');
+    const offer = (file, version = '1.0.31', sig = signature) =>
       writeFile(join(releases, 'latest.json'), JSON.stringify({
-        version: '1.0.31',
+        version,
         notes: 'Faster charts',
         pub_date: '2026-12-01T10:00:00Z',
-        platforms: { 'linux-x86_64-deb': { url: `/updater/releases/${file}`, signature } },
+        platforms: { 'linux-x86_64-deb': { url: `/updater/releases/${file}`, signature: sig } },
       }));
     await offer('tampered.deb');
 
@@ -158,10 +181,23 @@ await runChecks(cleanups, async (check) => {
     assert.equal(await page.execute("return !!document.querySelector('[data-testid=\"update-card\"]');"), false);
     assert.equal(existsSync(join(installer, 'install.log')), false, 'an unverified release reached the installer');
 
-    // The genuine release, found again through the shell's menu event.
+    // The old build announced as 99.0.0, found through the shell's menu event, is refused after
+    // its download: the version that counts is the signed one.
+    const checkAgain = async () => {
+      const emitted = await page.invoke('plugin:event|emit', { event: 'menu-check-for-updates' });
+      assert.ok(emitted.ok, JSON.stringify(emitted));
+    };
+    await offer('veko-terminal_1.0.20_amd64.deb', '99.0.0', oldSignature);
+    await checkAgain();
+    await waitFor(async () => /Version 99\.0\.0/.test(await text()), 'the card offering 99.0.0', 20000);
+    await click('Update now');
+    await waitFor(async () => /Update failed: the release signature does not name its version/.test(await text()),
+      'the unsigned-version toast', 30000);
+    assert.equal(existsSync(join(installer, 'install.log')), false, 'a release of unsigned version reached the installer');
+
+    // The genuine release, found again through the menu event.
     await offer('veko-terminal_1.0.31_amd64.deb');
-    const emitted = await page.invoke('plugin:event|emit', { event: 'menu-check-for-updates' });
-    assert.ok(emitted.ok, JSON.stringify(emitted));
+    await checkAgain();
     await waitFor(() => page.execute("return !!document.querySelector('[data-testid=\"update-card\"] .vk-update-card__go');"), 'the card again', 20000);
     const progress = await page.executeAsync(PRESS_AND_WATCH);
     assert.ok(progress.seen.every((v, i) => i === 0 || v >= progress.seen[i - 1]), `progress ${progress.seen}`);

@@ -26,6 +26,18 @@ const hostlessParser: AddressParser = (text) => {
   return { protocol: m[1].toLowerCase(), hostname: '', pathname: m[2] ?? '', searchParams: new URLSearchParams(m[3] ?? '') };
 };
 
+// The other family as it reads the rest like URL does: user information and port dropped, dot
+// segments resolved, and the host folded into the path.
+const resolvingHostlessParser: AddressParser = (text) => {
+  const url = new URL(text);
+  return {
+    protocol: url.protocol,
+    hostname: '',
+    pathname: (url.hostname ? `//${url.hostname}` : '') + url.pathname,
+    searchParams: url.searchParams,
+  };
+};
+
 describe('classifyLink', () => {
   const attribution = (token: string | null): DeepLink => ({ kind: 'attribution', token });
   const cases: [string, DeepLink | null][] = [
@@ -64,6 +76,44 @@ describe('classifyLink', () => {
     expect(classifyLink(text, hostlessParser)).toEqual(expected);
   });
 
+  describe.each<[string, AddressParser]>([
+    ['URL', parseAddress],
+    ['a parser that reports no host', hostlessParser],
+    ['a parser that reports no host and resolves dot segments', resolvingHostlessParser],
+  ])('only the exact text of the two forms, with %s', (_parser, parse) => {
+    it.each<[string, DeepLink]>([
+      ['veko://attribution?token=abc', attribution('abc')],
+      ['Veko://attribution#top', attribution(null)],
+      ['veko://brokerage/callback?x=1', { kind: 'brokerage' }],
+      ['VEKO://brokerage/callback#done', { kind: 'brokerage' }],
+    ])('takes %s', (text, expected) => {
+      expect(classifyLink(text, parse)).toEqual(expected);
+    });
+
+    it.each([
+      'veko://user:pw@attribution?token=abc',
+      'veko://@attribution?token=abc',
+      'veko://user@brokerage/callback',
+      'veko://attribution:8080?token=abc',
+      'veko://attribution:?token=abc',
+      'veko://brokerage:443/callback',
+      'veko://x/../attribution?token=abc',
+      'veko:/./attribution?token=abc',
+      'veko:/.//attribution?token=abc',
+      'veko:/%2e//attribution?token=abc',
+      'veko://attribution/.?token=abc',
+      'veko://attribution/%2E?token=abc',
+      'veko://attribution/%2e%2E?token=abc',
+      'veko://brokerage/./callback',
+      'veko://brokerage/x/../callback',
+      'veko://brokerage/%2e/callback',
+      'veko://brokerage//callback',
+      'veko://attri\tbution?token=abc',
+    ])('ignores %s', (text) => {
+      expect(classifyLink(text, parse)).toEqual({ kind: 'other' });
+    });
+  });
+
   it('passes a parse failure on', () => {
     expect(() => classifyLink('not an address')).toThrow();
   });
@@ -95,6 +145,8 @@ describe('handling links', () => {
     ['veko://attribution', ['focus']],
     ['veko://brokerage/callback', ['focus', 'track:deep_link_brokerage_callback', 'brokerage-connect-callback']],
     ['veko://unknown', ['focus']],
+    ['veko://user:pw@attribution?token=t1', ['focus']],
+    ['veko://brokerage/x/../callback', ['focus']],
     ['https://attribution?token=t1', []],
     ['https://brokerage/callback', []],
   ])('%s', (link, expected) => {

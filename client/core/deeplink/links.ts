@@ -28,6 +28,16 @@ export function attributionToken(params: URLSearchParams): string | null {
   return token.length > 0 && token.length <= MAX_TOKEN_LENGTH && TOKEN_FORM.test(token) ? token : null;
 }
 
+// The exact text of the two forms up to their query or fragment. Parsers drop user information
+// and ports and resolve dot segments (`veko://x/../attribution`, `%2e`), so what they report is
+// not enough: the text itself must have the form.
+const ATTRIBUTION_TEXT = /^\/\/attribution\/?(?:[?#]|$)/;
+const BROKERAGE_TEXT = /^\/\/brokerage\/callback(?:[?#]|$)/;
+
+function hasExactForm(text: string, form: RegExp): boolean {
+  return text.slice(0, LINK_SCHEME.length).toLowerCase() === LINK_SCHEME && form.test(text.slice(LINK_SCHEME.length));
+}
+
 /**
  * Classifies an address already known to be of the `veko:` scheme. Throws what the parser
  * throws; null for any other scheme.
@@ -36,9 +46,15 @@ export function classifyLink(text: string, parse: AddressParser = parseAddress):
   const url = parse(text);
   if (url.protocol !== LINK_SCHEME) return null;
   const { hostname: host, pathname: path } = url;
-  if ((host === 'attribution' && (path === '' || path === '/')) || (host === '' && path === '//attribution'))
+  if (
+    ((host === 'attribution' && (path === '' || path === '/')) || (host === '' && path === '//attribution')) &&
+    hasExactForm(text, ATTRIBUTION_TEXT)
+  )
     return { kind: 'attribution', token: attributionToken(url.searchParams) };
-  if ((host === 'brokerage' && path === '/callback') || (host === '' && path === '//brokerage/callback'))
+  if (
+    ((host === 'brokerage' && path === '/callback') || (host === '' && path === '//brokerage/callback')) &&
+    hasExactForm(text, BROKERAGE_TEXT)
+  )
     return { kind: 'brokerage' };
   return { kind: 'other' };
 }

@@ -9,6 +9,7 @@ const en = {
   storage: {
     quotaExceeded: 'Local storage is full: recent changes cannot be kept on this device.',
     sessionNotSaved: "Your session couldn't be saved on this device. You'll need to sign in again next time.",
+    setAside: "Your saved settings couldn't be read and were reset. The damaged file was kept as {file}.",
   },
   announcement: {
     dismiss: 'Dismiss',
@@ -28,6 +29,7 @@ export const coreTexts: BilingualTexts<typeof en> = {
     },
     storage: {
       quotaExceeded: 'El almacenamiento local está lleno: los cambios recientes no se pueden guardar en este equipo.',
+      setAside: 'No se pudieron leer tus ajustes guardados y se han restablecido. El archivo dañado se guardó como {file}.',
       sessionNotSaved: 'No se pudo guardar tu sesión en este equipo. Tendrás que iniciar sesión de nuevo la próxima vez.',
     },
     announcement: {

@@ -15,6 +15,7 @@ class FakeShell {
   loadDelayMs = 0;
   loadError: string | null = null;
   writeError: string | null = null;
+  keptAs: string | null = null;
 
   async invoke(cmd: string, args: CommandArgs = {}): Promise<unknown> {
     this.commands.push(cmd);
@@ -41,6 +42,8 @@ class FakeShell {
       case 'plugin:store|save':
         this.saves++;
         return null;
+      case 'plugin:store|damaged':
+        return this.keptAs === null ? null : { keptAs: this.keptAs };
     }
     throw `unknown command ${cmd}`;
   }
@@ -66,6 +69,26 @@ afterEach(() => {
 });
 
 describe('PersistStore with the shell store', () => {
+  it('tells the user once when the shell set a damaged file aside, and says nothing otherwise', async () => {
+    for (const keptAs of ['session.json.corrupt', null]) {
+      shell = new FakeShell();
+      shell.keptAs = keptAs;
+      setBridgeForTests(shell);
+      const toasts: unknown[] = [];
+      const onToast = (e: Event) => toasts.push((e as CustomEvent).detail);
+      window.addEventListener('veko:toast', onToast);
+      const store = make();
+      await store.read(USER_KEY);
+      await store.read(USER_KEY);
+      await vi.waitFor(() => expect(shell.commands).toContain('plugin:store|damaged'));
+      await Promise.resolve();
+      window.removeEventListener('veko:toast', onToast);
+      if (keptAs)
+        expect(toasts).toEqual([{ kind: 'warn', message: expect.stringContaining('session.json.corrupt') }]);
+      else expect(toasts).toEqual([]);
+    }
+  });
+
   it('keeps the session in the file, mirrors only non-sensitive keys, and opens once', async () => {
     const store = make();
     const outcomes = await Promise.all([store.write(ACCESS_TOKEN_KEY, 'at'), store.write(USER_KEY, '{"id":"u"}')]);

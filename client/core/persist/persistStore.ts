@@ -3,6 +3,8 @@
 import { isStaleHandleError, openKeyValueStore, StoreUnavailableError, STORE_OPEN_TIMEOUT_MS } from '../shell/store';
 import type { KeyValueStore, OpenOutcome } from '../shell/store';
 import { config } from '../config';
+import { showToast } from '../events/appEvents';
+import { translate } from '../i18n/translate';
 import { SENSITIVE_KEYS } from './keys';
 import { storageGet, storageRemove, storageSet } from './localStore';
 
@@ -52,6 +54,7 @@ export class PersistStore {
       case 'loaded':
         console.info('[PersistStore] store loaded');
         this.store = outcome.store;
+        void this.tellIfSetAside(outcome.store);
         return outcome.store;
       case 'timeout':
         console.warn(`[PersistStore] store load timed out after ${STORE_OPEN_TIMEOUT_MS} ms; using local storage`);
@@ -62,6 +65,14 @@ export class PersistStore {
       default:
         return null;
     }
+  }
+
+  /** A damaged file started the run from defaults: the user learns why they are signed out. */
+  private async tellIfSetAside(store: KeyValueStore): Promise<void> {
+    const keptAs = await store.setAside();
+    if (!keptAs) return;
+    console.warn(`[PersistStore] the store file could not be read; kept as ${keptAs}, started from defaults`);
+    showToast('warn', translate('storage.setAside', { file: keptAs }));
   }
 
   /** The handle went stale: the rest of the run uses the fallbacks. */

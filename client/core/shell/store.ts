@@ -22,6 +22,8 @@ export interface KeyValueStore {
   set(key: string, value: string): Promise<void>;
   /** Removes the key and saves the file; true when a key was removed. */
   delete(key: string): Promise<boolean>;
+  /** The name the shell set a damaged file aside under when it loaded it, else null. */
+  setAside(): Promise<string | null>;
 }
 
 async function guarded<T>(op: Promise<T>): Promise<T> {
@@ -50,6 +52,14 @@ function wrap(rid: number): KeyValueStore {
       const removed = await guarded(invoke<boolean>('plugin:store|delete', { rid, key }));
       await guarded(invoke('plugin:store|save', { rid }));
       return removed === true;
+    },
+    async setAside() {
+      try {
+        const r = await invoke<{ keptAs?: unknown } | null>('plugin:store|damaged', { rid });
+        return r && typeof r.keptAs === 'string' ? r.keptAs : null;
+      } catch {
+        return null; // a shell without the command never sets files aside unannounced
+      }
     },
   };
 }

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builtin/builtin.h"
@@ -21,8 +23,12 @@ TEST(DeepLinkAddress, OnlyPrintableVekoAddressesPass) {
     bool accepted;
   } cases[] = {
       {"veko://attribution?token=abc", true},
+      {"veko://attribution/?token=abc", true},
       {"VEKO://brokerage/callback", true},
+      {"veko://brokerage/callback?x=1#done", true},
       {"veko:attribution", true},
+      {"veko://settings/about/", true},
+      {"veko://attribution?token=a/../b//c:d@e", true},
       {longest, true},
       {longest + "a", false},
       {"veko:", false},
@@ -34,6 +40,23 @@ TEST(DeepLinkAddress, OnlyPrintableVekoAddressesPass) {
       {std::string("veko://a\0b", 10), false},
       {"veko://attribution?token=espa\xc3\xb1" "a", false},
       {"", false},
+      // Forms parsers read as another address.
+      {"veko://user:pw@attribution?token=abc", false},
+      {"veko://@attribution?token=abc", false},
+      {"veko://attribution:8080?token=abc", false},
+      {"veko://brokerage:/callback", false},
+      {"veko://x/../attribution?token=abc", false},
+      {"veko:/./attribution", false},
+      {"veko:/.//attribution?token=abc", false},
+      {"veko:/%2E//attribution?token=abc", false},
+      {"veko://./attribution", false},
+      {"veko://attribution/.?token=abc", false},
+      {"veko://attribution/%2e?token=abc", false},
+      {"veko://attribution/.%2E#x", false},
+      {"veko://brokerage/x/%2e%2e/callback", false},
+      {"veko://brokerage//callback", false},
+      {"veko:///brokerage/callback", false},
+      {"veko://", false},
   };
   for (const auto& c : cases) EXPECT_EQ(acceptable_link(c.text), c.accepted) << c.text;
 
@@ -107,6 +130,40 @@ TEST(DeepLinkDelivery, AnUnreadQueueKeepsOnlyTheNewestLinks) {
   ASSERT_EQ(page.events[0].size(), kMaxPendingLinks);
   EXPECT_EQ(page.events[0].front(), "veko://attribution?token=5");
   EXPECT_EQ(page.events[0].back(), "veko://attribution?token=" + std::to_string(kMaxPendingLinks + 4));
+}
+
+// A flood of later launches: one delivery holding the newest links, and one raise of the window.
+TEST(DeepLinkDelivery, ABurstOfHandOversIsDeliveredOnceAndRaisesTheWindowOnce) {
+  Page page;
+  auto links = page.make({});
+  page.listen(links);
+  int raised = 0;
+  std::vector<std::function<void()>> turns;
+  HandOverBurst burst(links, [&] { ++raised; },
+                      [&](std::function<void()> turn) { turns.push_back(std::move(turn)); });
+
+  constexpr std::size_t kCalls = 1000;
+  for (std::size_t i = 0; i < kCalls; ++i)
+    burst.receive({"veko://attribution?token=" + std::to_string(i), "https://x"});
+  EXPECT_TRUE(page.events.empty()) << "nothing before the burst's turn";
+  ASSERT_EQ(turns.size(), 1u);
+  std::exchange(turns, {})[0]();
+
+  EXPECT_EQ(raised, 1);
+  ASSERT_EQ(page.events.size(), 1u);
+  json newest = json::array();
+  for (std::size_t i = kCalls - kMaxPendingLinks; i < kCalls; ++i)
+    newest.push_back("veko://attribution?token=" + std::to_string(i));
+  EXPECT_EQ(page.events[0], newest);
+
+  // The next burst is a burst of its own; a plain launch (no links) still brings the window forward.
+  burst.receive({});
+  burst.receive({"veko://brokerage/callback"});
+  ASSERT_EQ(turns.size(), 1u);
+  turns[0]();
+  EXPECT_EQ(raised, 2);
+  ASSERT_EQ(page.events.size(), 2u);
+  EXPECT_EQ(page.events[1], json({"veko://brokerage/callback"}));
 }
 
 // Wired as the shell wires it: the page's subscription through the event component releases the

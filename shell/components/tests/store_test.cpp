@@ -276,6 +276,40 @@ TEST_F(StoreTest, CorruptFileIsKeptAsideAndDefaultsApply) {
   EXPECT_EQ(read_text(data() / "session.json.corrupt"), "{\"veko:lang\": \"es\", trunc");
 }
 
+TEST_F(StoreTest, AnOverDeepFileIsSetAsideLikeAnyDamageAndThePageIsTold) {
+  fs::create_directories(data());
+  const struct {
+    std::size_t depth;
+    bool damaged;
+  } cases[] = {{64, false}, {10000, true}, {100000, true}};
+  for (const auto& c : cases) {
+    fs::remove(data() / "session.json.corrupt");
+    const std::string text =
+        R"({"veko:lang":"es","veko:layout":)" + std::string(c.depth, '[') + std::string(c.depth, ']') + "}";
+    write_text(file(), text);
+    auto store = make();
+    auto r = call(*store, "load", {{"path", "session.json"}, {"options", {{"defaults", {{"veko:lang", "en"}}}}}});
+    ASSERT_TRUE(r.ok) << c.depth << ": " << r.error;
+    auto told = call(*store, "damaged", {{"rid", r.value}});
+    ASSERT_TRUE(told.ok) << told.error;
+    EXPECT_EQ(call(*store, "get", {{"rid", r.value}, {"key", "veko:lang"}}).value,
+              json::array({c.damaged ? "en" : "es", true}))
+        << c.depth;
+    if (c.damaged) {
+      EXPECT_EQ(told.value, json({{"keptAs", "session.json.corrupt"}})) << c.depth;
+      EXPECT_EQ(read_text(data() / "session.json.corrupt"), text) << c.depth;
+      // Started clean: the next save writes a readable file, so the next start is not a crash loop.
+      EXPECT_TRUE(call(*store, "save", {{"rid", r.value}}).ok);
+      auto next = make();
+      auto again = call(*next, "load", {{"path", "session.json"}});
+      EXPECT_EQ(call(*next, "damaged", {{"rid", again.value}}).value, nullptr) << c.depth;
+    } else {
+      EXPECT_EQ(told.value, nullptr) << c.depth;
+      EXPECT_FALSE(fs::exists(data() / "session.json.corrupt")) << c.depth;
+    }
+  }
+}
+
 TEST_F(StoreTest, RepeatedDamageKeepsTheLastFewCopies) {
   fs::create_directories(data());
   for (int i = 1; i <= 7; ++i) {

@@ -35,4 +35,15 @@ void post_to_main(std::function<void()> task) {
   }
 }
 
+void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  auto* owned = new std::function<void()>(std::move(task));
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
+      [](gpointer data) {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 }  // namespace veko::shell::platform

@@ -66,7 +66,7 @@ class UpdaterTest : public ::testing::Test {
     server_.svr.Get("/updater/latest", [this](const httplib::Request&, httplib::Response& res) {
       std::lock_guard lock(mu_);
       res.status = status_;
-      if (status_ != 204) res.set_content(manifest_.dump(), "application/json");
+      if (status_ != 204) res.set_content(raw_.empty() ? manifest_.dump() : raw_, "application/json");
     });
     server_.svr.Get("/releases/pkg.deb", [this](const httplib::Request&, httplib::Response& res) {
       std::lock_guard lock(mu_);
@@ -95,6 +95,7 @@ class UpdaterTest : public ::testing::Test {
 
   void offer(const json& manifest, const std::string& served, int status = 200) {
     std::lock_guard lock(mu_);
+    raw_.clear();
     manifest_ = manifest;
     served_ = served;
     status_ = status;
@@ -138,6 +139,7 @@ class UpdaterTest : public ::testing::Test {
   json manifest_;
   std::string served_;
   int status_ = 200;
+  std::string raw_;  // served instead of the manifest when set
 };
 
 TEST_F(UpdaterTest, CheckReadsTheManifestContract) {
@@ -212,6 +214,69 @@ TEST_F(UpdaterTest, AnEndpointOutsideTheScopeIsRefusedWithoutAConnection) {
   EXPECT_EQ(r.error, "the update endpoint must use https: http://example.invalid/updater/latest");
 }
 
+TEST_F(UpdaterTest, AnOverDeepManifestFailsTheCheckAndTheNextCheckWorks) {
+  const std::string sig = b64(signer_.sign(kPackage));
+  const std::string url = server_.origin() + "/releases/pkg.deb";
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  auto manifest_with_notes = [&](std::size_t depth) {
+    return R"({"version":"1.0.31","url":")" + url + R"(","signature":")" + sig + R"(","extra":)" + nested(depth) + "}";
+  };
+  const struct {
+    std::size_t depth;
+    const char* error;  // null: the release is offered
+  } cases[] = {{64, nullptr}, {10000, "the updater response nests too deeply"}, {100000, "the updater response nests too deeply"}};
+  for (const auto& c : cases) {
+    for (const std::string& body : {manifest_with_notes(c.depth), nested(c.depth)}) {
+      {
+        std::lock_guard lock(mu_);
+        raw_ = body;
+        status_ = 200;
+      }
+      auto r = check();
+      const bool bare = body.front() == '[';
+      if (c.error) {
+        EXPECT_FALSE(r.ok) << c.depth;
+        EXPECT_EQ(r.error, c.error) << c.depth;
+      } else if (bare) {
+        EXPECT_FALSE(r.ok) << "an array is no manifest";
+      } else {
+        ASSERT_TRUE(r.ok) << c.depth << ": " << r.error;
+        EXPECT_EQ(r.value["rawJson"]["extra"].dump(), nested(c.depth)) << "printed back whole";
+      }
+    }
+  }
+  offer(release("1.0.31", signer_.sign(kPackage)), kPackage);
+  auto r = check();
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value["version"], "1.0.31");
+}
+
+TEST(UpdateSource, ReleaseBuildsAskOnlyTheHttpsOriginLoopbackOnlyInDevelopment) {
+  const std::vector<int> ports{3001, 3002};
+  const struct {
+    const char* name;
+    const char* api_origin;
+    bool development;
+    const char* endpoint;
+    std::vector<std::pair<const char*, bool>> reach;
+  } cases[] = {
+      {"release", "https://api.veko.example", false, "https://api.veko.example/updater/latest",
+       {{"https://api.veko.example/updater/latest", true},
+        {"https://cdn.veko.example/pkg.deb", true},
+        {"http://127.0.0.1:3001/updater/latest", false},
+        {"http://api.veko.example/updater/latest", false}}},
+      {"release with a plain-http origin", "http://api.veko.example", false, "http://api.veko.example/updater/latest",
+       {{"http://api.veko.example/updater/latest", false}}},
+      {"development", "https://api.veko.example", true, "http://127.0.0.1:3001/updater/latest",
+       {{"http://127.0.0.1:3001/updater/latest", true}, {"http://127.0.0.1:9999/updater/latest", false}}},
+  };
+  for (const auto& c : cases) {
+    auto s = update_source("http://127.0.0.1:3001", c.api_origin, "veko.example", ports, c.development);
+    EXPECT_EQ(s.endpoint, c.endpoint) << c.name;
+    for (const auto& [url, allowed] : c.reach) EXPECT_EQ(s.scope.allows(url), allowed) << c.name << " " << url;
+  }
+}
+
 TEST_F(UpdaterTest, DownloadReportsProgressThenInstallsTheVerifiedPrivateFile) {
   for (bool via_redirect : {false, true}) {
     offer(release("1.0.31", signer_.sign(kPackage, via_redirect), via_redirect ? "/releases/moved.deb" : "/releases/pkg.deb"),
@@ -261,6 +326,8 @@ TEST_F(UpdaterTest, NothingIsInstalledWhenTheDownloadDoesNotVerify) {
       {"another key", "1.0.31", stranger.sign(kPackage), kPackage, "the release was signed with another key"},
       {"old build signed as such, announced newer", "1.0.31", signer_.sign(kPackage, false, "version:1.0.29"), kPackage,
        "the signed version differs from the announced version"},
+      {"old build, default comment, announced newer", "99.0.0", signer_.sign_unversioned(kPackage), kPackage,
+       "the release signature does not name its version"},
   };
   for (const auto& c : cases) {
     offer(release(c.announced, c.signature), c.served);
