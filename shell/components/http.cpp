@@ -6,6 +6,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <optional>
+#include <utility>
+
+#include "transfer.h"
 
 namespace veko::shell {
 namespace {
@@ -101,10 +104,6 @@ json byte_array(std::string_view bytes, int flag) {
 bool is_count(const json& v) {
   return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0);
 }
-
-struct Once {
-  CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-};
 
 }  // namespace
 
@@ -287,12 +286,6 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
   return len;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto* hop = static_cast<Hop*>(user);
-  std::lock_guard lock(hop->t->mu);
-  return hop->t->cancelled ? 1 : 0;
-}
-
 // Request-body headers that a browser drops when a redirect turns the request into a GET.
 bool is_body_header(const std::string& lname) {
   return lname == "content-type" || lname == "content-encoding" || lname == "content-language" ||
@@ -308,7 +301,7 @@ bool is_credential_header(const std::string& lname) {
 
 HttpComponent::HttpComponent(ResourceTable& resources, HttpScope scope)
     : resources_(resources), scope_(std::move(scope)) {
-  static Once once;  // curl's global set-up is not thread-safe; do it before any worker exists
+  init_curl();  // before any transfer thread exists
 }
 
 HttpComponent::~HttpComponent() {
@@ -527,39 +520,29 @@ void HttpComponent::read_body(std::uint32_t rid, Responder respond) {
 }
 
 void HttpComponent::run(std::shared_ptr<Transfer> t) {
-  CURLM* multi = curl_multi_init();
-  CURL* easy = curl_easy_init();
+  ScopedTransfer transfer(scope_);
   {
     std::lock_guard lock(t->mu);
-    t->multi = multi;
+    t->multi = transfer.multi();
   }
 
-  std::string url = t->url, method = t->method;
+  std::string method = t->method;
   auto headers = t->headers;
   auto body = t->body;
-  std::string error;
-  char errbuf[CURL_ERROR_SIZE];
+  Hop hop{t, this, &resources_, nullptr, false, {}, {}, false};
 
-  for (long hop_no = 0;; ++hop_no) {
-    Hop hop{t, this, &resources_, easy, hop_no < t->max_redirects, {}, {}, false};
-    curl_easy_reset(easy);
-    errbuf[0] = '\0';
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // each hop is checked against the scope here
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  TransferPlan plan;
+  plan.url = t->url;
+  plan.max_redirects = t->max_redirects;
+  plan.connect_timeout_ms = t->connect_timeout_ms;
+  plan.prepare = [&](CURL* easy, const std::string&, bool may_follow) {
+    hop = Hop{t, this, &resources_, easy, may_follow, {}, {}, false};
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "VekoTerminal");
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &hop);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &hop);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &hop);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    if (t->connect_timeout_ms > 0) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, t->connect_timeout_ms);
     if (method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     else if (method != "GET") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     if (!body && (method == "POST" || method == "PUT" || method == "PATCH")) body.emplace();  // sends Content-Length: 0
@@ -570,71 +553,41 @@ void HttpComponent::run(std::shared_ptr<Transfer> t) {
     curl_slist* list = curl_slist_append(nullptr, "Expect:");
     for (auto& [name, value] : headers)
       list = curl_slist_append(list, (value.empty() ? name + ";" : name + ": " + value).c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
-
-    curl_multi_add_handle(multi, easy);
-    CURLcode code = CURLE_OK;
-    bool cancelled = false;
-    while (true) {
-      int running = 0;
-      curl_multi_perform(multi, &running);
-      int left = 0;
-      bool done = false;
-      while (CURLMsg* msg = curl_multi_info_read(multi, &left))
-        if (msg->msg == CURLMSG_DONE) {
-          code = msg->data.result;
-          done = true;
-        }
-      if (done) break;
-      bool resume;
-      {
-        std::lock_guard lock(t->mu);
-        cancelled = t->cancelled;
-        resume = t->resume;
-        t->resume = false;
-      }
-      if (cancelled) break;
-      if (resume) {
-        curl_easy_pause(easy, CURLPAUSE_CONT);
-        continue;  // drive the resumed transfer before waiting on its socket again
-      }
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-    }
-    curl_multi_remove_handle(multi, easy);
-    curl_slist_free_all(list);
-
-    {
-      std::lock_guard lock(t->mu);
-      cancelled = cancelled || t->cancelled;
-    }
-    if (cancelled) {
-      error = "request cancelled";
-      break;
-    }
-    if (code != CURLE_OK) {
-      error = std::string("request to ") + (parse_url(url) ? parse_url(url)->origin() : "the server") +
-              " failed: " + (errbuf[0] ? errbuf : curl_easy_strerror(code));
-      break;
-    }
-    if (!hop.redirect) break;
-
-    char* next = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &next);
-    std::string refusal;
-    if (!next || !scope_.allows(next, &refusal)) {
-      error = "redirect refused: " + (next ? refusal : std::string("no usable Location"));
-      break;
-    }
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    return list;
+  };
+  plan.is_redirect = [&](long) { return hop.redirect; };
+  plan.on_redirect = [&](long status, const std::string& from, const std::string& to) {
     if ((status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST")) {
       method = "GET";
       body.reset();
       std::erase_if(headers, [](const auto& h) { return is_body_header(lower(h.first)); });
     }
-    if (parse_url(next)->origin() != parse_url(url)->origin())
+    if (parse_url(to)->origin() != parse_url(from)->origin())
       std::erase_if(headers, [](const auto& h) { return is_credential_header(lower(h.first)); });
-    url = next;
+  };
+  plan.cancelled = [&] {
+    std::lock_guard lock(t->mu);
+    return t->cancelled;
+  };
+  plan.resumed = [&] {
+    std::lock_guard lock(t->mu);
+    return std::exchange(t->resume, false);
+  };
+
+  TransferResult result = transfer.run(plan);
+  std::string error;
+  switch (result.outcome) {
+    using enum TransferResult::Outcome;
+    case kDone: break;
+    case kCancelled: error = "request cancelled"; break;
+    case kFailed: {
+      auto parsed = parse_url(result.url);
+      error = "request to " + (parsed ? parsed->origin() : std::string("the server")) + " failed: " + result.detail;
+      break;
+    }
+    case kRefused: error = "redirect refused: " + result.detail; break;
+    case kUnreadableRedirect: error = "redirect refused: no usable Location"; break;
+    case kTooManyRedirects: error = "redirect refused: too many redirects"; break;
   }
 
   Responder send_responder, pending;
@@ -650,8 +603,6 @@ void HttpComponent::run(std::shared_ptr<Transfer> t) {
     t->pending_read = nullptr;
     response_rid = t->response_rid;
   }
-  curl_easy_cleanup(easy);
-  curl_multi_cleanup(multi);
   if (send_responder) send_responder(CommandResult::failure(error.empty() ? "no response" : error));
   if (pending) {
     // A waiting read can only be here with an empty buffer: deliver the end or the error.

@@ -55,7 +55,9 @@ TEST(EmbeddedTable, RoundTripsTheInterfaceBuild) {
     auto bytes = decode(*f);
     ASSERT_TRUE(bytes.has_value());
     EXPECT_EQ(*bytes, read(e.path()));
-    if (f->decoded_size > 4096) EXPECT_LT(f->size, f->decoded_size);
+    if (f->decoded_size > 4096) {
+      EXPECT_LT(f->size, f->decoded_size);
+    }
     for (const std::string& near : {key.substr(1), key + "/", key + "x", std::string("/.") + key})
       EXPECT_EQ(find(near), nullptr) << near;
     ++count;

@@ -165,7 +165,9 @@ TEST(OpenerScope, JudgesTheNormalisedLink) {
     auto n = normalize_link(c.url);
     bool allowed = n && opener_allows(*n);
     EXPECT_EQ(allowed, c.normalized != nullptr) << c.url << " -> " << n.value_or("(none)");
-    if (c.normalized && n) EXPECT_EQ(*n, c.normalized) << c.url;
+    if (c.normalized && n) {
+      EXPECT_EQ(*n, c.normalized) << c.url;
+    }
   }
 }
 

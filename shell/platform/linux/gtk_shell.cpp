@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "assets/decode.h"
+#include "bridge/bounded_json.h"
 #include "bridge/permissions.h"
 #include "assets/mime.h"
 #include "assets/policy.h"
 #include "assets/resolve.h"
 #include "platform/linux/context_menu.h"
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/rendering.h"
 #include "platform/main_loop.h"
 
@@ -50,9 +52,8 @@ struct MessageContext {
 };
 
 void finish_error(WebKitURISchemeRequest* request, const std::string& message) {
-  GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
-  webkit_uri_scheme_request_finish_error(request, e);
-  g_error_free(e);
+  GErrorPtr e(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str()));
+  webkit_uri_scheme_request_finish_error(request, e.get());
 }
 
 bool debug_enabled() {
@@ -64,11 +65,11 @@ GdkPixbuf* window_icon() {
   static GdkPixbuf* icon = [] {
     auto png = assets::window_icon_png();
     if (png.empty()) return static_cast<GdkPixbuf*>(nullptr);
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    GPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
     GdkPixbuf* pb = nullptr;
-    if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr))
-      pb = GDK_PIXBUF(g_object_ref(gdk_pixbuf_loader_get_pixbuf(loader)));
-    g_object_unref(loader);
+    if (gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader.get(), nullptr))
+      pb = GDK_PIXBUF(g_object_ref(gdk_pixbuf_loader_get_pixbuf(loader.get())));
     return pb;
   }();
   return icon;
@@ -76,19 +77,13 @@ GdkPixbuf* window_icon() {
 
 }  // namespace
 
-View::~View() {
-  if (last_press) gdk_event_free(last_press);
-}
-
 GtkShell::GtkShell(const AppConfig& config, const Router& router, EventComponent& events)
     : config_(config),
       router_(router),
       events_(events),
       policy_(config.app_origin, config.main_window.url, config.frame_domains) {}
 
-GtkShell::~GtkShell() {
-  if (context_) g_object_unref(context_);
-}
+GtkShell::~GtkShell() = default;
 
 std::shared_ptr<View> GtkShell::find(const std::string& label) const {
   auto it = views_.find(label);
@@ -130,17 +125,15 @@ void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer self_
   soup_message_headers_append(headers, "Content-Type", mime.c_str());
 
   auto* heap = new std::string(std::move(*bytes));
-  GBytes* gbytes = g_bytes_new_with_free_func(heap->data(), heap->size(),
-                                              [](gpointer p) { delete static_cast<std::string*>(p); }, heap);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(heap->size()));
-  webkit_uri_scheme_response_set_content_type(response, mime.c_str());
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(gbytes);
+  GPtr<GBytes, &g_bytes_unref> gbytes(g_bytes_new_with_free_func(
+      heap->data(), heap->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, heap));
+  GPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(gbytes.get()));
+  GPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(heap->size())));
+  webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 CallbackSink GtkShell::sink_for(const std::shared_ptr<View>& view) {
@@ -167,9 +160,7 @@ gboolean GtkShell::on_message(WebKitUserContentManager*, JSCValue* value, WebKit
     return TRUE;
   };
   if (!view || !jsc_value_is_string(value)) return refuse("malformed message");
-  char* raw = jsc_value_to_string(value);
-  json envelope = json::parse(raw, nullptr, false);
-  g_free(raw);
+  json envelope = parse_bounded_json(GCharPtr(jsc_value_to_string(value)).get());
   // The relay states the sending document's origin; the page itself cannot reach the handler.
   if (!envelope.is_object() || !envelope.contains("origin") || !envelope["origin"].is_string() ||
       !envelope.contains("top") || !envelope["top"].is_boolean() || !envelope.contains("call"))
@@ -194,9 +185,8 @@ gboolean GtkShell::on_message(WebKitUserContentManager*, JSCValue* value, WebKit
     json envelope = r.ok ? json{{"ok", true}, {"value", std::move(r.value)}} : json{{"ok", false}, {"error", r.error}};
     std::string text = envelope.dump(-1, ' ', false, json::error_handler_t::replace);
     post_to_main([pending, text = std::move(text)] {
-      JSCValue* v = jsc_value_new_string(pending->js, text.c_str());
-      webkit_script_message_reply_return_value(pending->reply, v);
-      g_object_unref(v);
+      GPtr<JSCValue> v(jsc_value_new_string(pending->js, text.c_str()));
+      webkit_script_message_reply_return_value(pending->reply, v.get());
       webkit_script_message_reply_unref(pending->reply);
       g_object_unref(pending->js);
     });
@@ -286,10 +276,9 @@ WebKitWebView* GtkShell::on_automation_create_view(WebKitAutomationSession*, gpo
 
 void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self_ptr) {
   auto* self = static_cast<GtkShell*>(self_ptr);
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, self->config_.identity.product_name.c_str());
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  GPtr<WebKitApplicationInfo, &webkit_application_info_unref> info(webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), self->config_.identity.product_name.c_str());
+  webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), self);
 }
 
@@ -325,7 +314,7 @@ void GtkShell::on_load_changed(WebKitWebView* web, WebKitLoadEvent event, gpoint
 }
 
 WebKitWebView* GtkShell::new_web_view(bool with_bridge) {
-  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  GPtr<WebKitUserContentManager> ucm(webkit_user_content_manager_new());
   if (with_bridge) {
     // Scripts go only into documents at the application's address, never into a foreign one.
     const std::string pattern = config_.app_origin + "/*";
@@ -333,20 +322,20 @@ WebKitWebView* GtkShell::new_web_view(bool with_bridge) {
     auto add = [&](const std::string& src, const char* world) {
       constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
       constexpr auto when = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
-      WebKitUserScript* s = world ? webkit_user_script_new_for_world(src.c_str(), frames, when, world, allow, nullptr)
-                                  : webkit_user_script_new(src.c_str(), frames, when, allow, nullptr);
-      webkit_user_content_manager_add_script(ucm, s);
-      webkit_user_script_unref(s);
+      GPtr<WebKitUserScript, &webkit_user_script_unref> s(
+          world ? webkit_user_script_new_for_world(src.c_str(), frames, when, world, allow, nullptr)
+                : webkit_user_script_new(src.c_str(), frames, when, allow, nullptr));
+      webkit_user_content_manager_add_script(ucm.get(), s.get());
     };
-    webkit_user_content_manager_register_script_message_handler_with_reply(ucm, kMessageHandler, kBridgeWorld);
+    webkit_user_content_manager_register_script_message_handler_with_reply(ucm.get(), kMessageHandler, kBridgeWorld);
     add(std::string(assets::bridge_relay_script()), kBridgeWorld);
     for (const auto& script : config_.injected_scripts) add(script, nullptr);
     if (const auto& selector = config_.hooks.exit_when_shown; !selector.empty()) {
-      webkit_user_content_manager_register_script_message_handler_in_world(ucm, kProbeHandler, kBridgeWorld);
+      webkit_user_content_manager_register_script_message_handler_in_world(ucm.get(), kProbeHandler, kBridgeWorld);
       std::string probe = kShownProbe;
       probe.replace(probe.find("__SELECTOR__"), 12, json(selector).dump());
       add(probe, kBridgeWorld);
-      g_signal_connect(ucm, (std::string("script-message-received::") + kProbeHandler).c_str(),
+      g_signal_connect(ucm.get(), (std::string("script-message-received::") + kProbeHandler).c_str(),
                        G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer) {
                          std::fflush(nullptr);
                          std::_Exit(0);
@@ -354,18 +343,16 @@ WebKitWebView* GtkShell::new_web_view(bool with_bridge) {
                        nullptr);
     }
   }
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_developer_extras(settings, config_.devtools);
+  GPtr<WebKitSettings> settings(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings.get(), config_.devtools);
   if (!gpu_render_node_present())
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  webkit_settings_set_enable_write_console_messages_to_stdout(settings, debug_enabled());
-  auto* web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", ucm,
-                                           "settings", settings, "is-controlled-by-automation",
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), debug_enabled());
+  auto* web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                                           ucm.get(), "settings", settings.get(), "is-controlled-by-automation",
                                            with_bridge && config_.automation, nullptr));
-  g_object_unref(settings);
-  g_object_unref(ucm);
   // The interface has no zoom; keep the page at 100 % whatever asks for another level.
   g_signal_connect(web, "notify::zoom-level", G_CALLBACK(+[](WebKitWebView* w, GParamSpec*, gpointer) {
                      if (webkit_web_view_get_zoom_level(w) != 1.0) webkit_web_view_set_zoom_level(w, 1.0);
@@ -420,8 +407,7 @@ std::shared_ptr<View> GtkShell::add_window(const WindowConfig& w, bool with_brid
   // The press that may start a window drag.
   g_signal_connect(view->web, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer p) {
                      auto* v = static_cast<View*>(p);
-                     if (v->last_press) gdk_event_free(v->last_press);
-                     v->last_press = gdk_event_copy(reinterpret_cast<GdkEvent*>(e));
+                     v->last_press.reset(gdk_event_copy(reinterpret_cast<GdkEvent*>(e)));
                      return FALSE;
                    }),
                    view.get());
@@ -509,27 +495,26 @@ bool GtkShell::run(std::string* error) {
   std::error_code ec;
   std::filesystem::create_directories(config_.data_dir, ec);
   std::filesystem::create_directories(config_.cache_dir, ec);
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", config_.data_dir.c_str(), "base-cache-directory", config_.cache_dir.c_str(), nullptr);
-  context_ = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  GPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", config_.data_dir.c_str(), "base-cache-directory", config_.cache_dir.c_str(), nullptr));
+  context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
 
   std::vector<const char*> langs;
   for (const auto& l : config_.languages) langs.push_back(l.c_str());
   langs.push_back(nullptr);
-  webkit_web_context_set_preferred_languages(context_, langs.data());
+  webkit_web_context_set_preferred_languages(context_.get(), langs.data());
 
-  webkit_web_context_register_uri_scheme(context_, config_.scheme.c_str(), on_scheme_request, this, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_web_context_register_uri_scheme(context_.get(), config_.scheme.c_str(), on_scheme_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   // Secure so the interface gets a secure context (crypto, storage); CORS so it may fetch
   // the backends, which allow exactly this origin.
   webkit_security_manager_register_uri_scheme_as_secure(security, config_.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config_.scheme.c_str());
 
-  g_signal_connect(context_, "download-started", G_CALLBACK(on_download), nullptr);
+  g_signal_connect(context_.get(), "download-started", G_CALLBACK(on_download), nullptr);
   if (config_.automation) {
-    webkit_web_context_set_automation_allowed(context_, TRUE);
-    g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
   }
 
   const WindowConfig& main = config_.main_window;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "navigation.h"
+#include "platform/linux/gobject_ptr.h"
 #include "platform/shell.h"
 
 namespace veko::shell::platform {
@@ -20,8 +21,7 @@ struct View {
   bool has_bridge = false;
   bool fullscreen = false, minimized = false, always_on_top = false;
   bool maximizable = true, minimizable = true;
-  GdkEvent* last_press = nullptr;  // for window dragging
-  ~View();
+  GPtr<GdkEvent, &gdk_event_free> last_press;  // for window dragging
 };
 
 struct WindowOptions {
@@ -69,7 +69,7 @@ class GtkShell final : public Shell {
   const AppConfig& config_;
   const Router& router_;
   EventComponent& events_;
-  WebKitWebContext* context_ = nullptr;
+  GPtr<WebKitWebContext> context_;
   NavigationPolicy policy_;
   std::map<std::string, std::shared_ptr<View>> views_;
   bool quitting_ = false;

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gobject_ptr.h"
+
 namespace veko::shell::platform {
 namespace {
 
@@ -128,7 +130,7 @@ class Deadline {
   explicit Deadline(std::chrono::milliseconds limit)
       : cancellable_(g_cancellable_new()), watchdog_([this, limit] {
           std::unique_lock lock(mu_);
-          if (!cv_.wait_for(lock, limit, [this] { return done_; })) g_cancellable_cancel(cancellable_);
+          if (!cv_.wait_for(lock, limit, [this] { return done_; })) g_cancellable_cancel(cancellable_.get());
         }) {}
   ~Deadline() {
     {
@@ -137,12 +139,11 @@ class Deadline {
     }
     cv_.notify_one();
     watchdog_.join();
-    g_object_unref(cancellable_);
   }
-  GCancellable* get() const { return cancellable_; }
+  GCancellable* get() const { return cancellable_.get(); }
 
  private:
-  GCancellable* cancellable_;
+  GPtr<GCancellable> cancellable_;
   std::mutex mu_;
   std::condition_variable cv_;
   bool done_ = false;
@@ -157,6 +158,7 @@ constexpr std::chrono::milliseconds kPromptLimit{120000};
 // Only a bus or a service that does not exist means "no secret service on this session";
 // anything else (time-outs, a locked keyring, a dismissed prompt) may pass.
 SecretAnswer from_error(GError* err) {
+  GErrorPtr owned(err);
   SecretAnswer a{SecretOutcome::busy, std::nullopt, err ? err->message : "unknown failure"};
   if (err && err->domain == G_DBUS_ERROR) {
     switch (err->code) {
@@ -184,7 +186,6 @@ SecretAnswer from_error(GError* err) {
                      g_error_matches(err, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED))) {
     a.outcome = SecretOutcome::no_service;  // the bus address leads nowhere
   }
-  if (err) g_error_free(err);
   return a;
 }
 
@@ -258,15 +259,14 @@ class LibsecretService final : public SecretService {
 
   SecretAnswer lookup_with(GCancellable* cancel, bool may_prompt) {
     GError* err = nullptr;
-    ::SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancel, &err);
+    GPtr<::SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancel, &err));
     if (!service) return from_error(err);
-    GHashTable* attrs = secret_attributes_build(schema(), "application", id_.c_str(), "purpose", "store-key", nullptr);
+    GPtr<GHashTable, &g_hash_table_unref> attrs(
+        secret_attributes_build(schema(), "application", id_.c_str(), "purpose", "store-key", nullptr));
     // SECRET_SEARCH_ALL lists locked items too, so "locked" is never mistaken for "missing".
-    GList* items = secret_service_search_sync(service, schema(), attrs, SECRET_SEARCH_ALL, cancel, &err);
-    g_hash_table_unref(attrs);
-    SecretAnswer answer = err ? from_error(err) : read_first(service, items, cancel, may_prompt);
+    GList* items = secret_service_search_sync(service.get(), schema(), attrs.get(), SECRET_SEARCH_ALL, cancel, &err);
+    SecretAnswer answer = err ? from_error(err) : read_first(service.get(), items, cancel, may_prompt);
     g_list_free_full(items, g_object_unref);
-    g_object_unref(service);
     return answer;
   }
 
@@ -286,11 +286,10 @@ class LibsecretService final : public SecretService {
       if (!opened) return {SecretOutcome::busy, std::nullopt, "the keyring stayed locked"};
     }
     if (!secret_item_load_secret_sync(item, cancel, &err)) return from_error(err);
-    SecretValue* value = secret_item_get_secret(item);
+    GPtr<SecretValue, &secret_value_unref> value(secret_item_get_secret(item));
     if (!value) return {SecretOutcome::busy, std::nullopt, "the keyring gave no secret"};
-    const gchar* text = secret_value_get_text(value);
+    const gchar* text = secret_value_get_text(value.get());
     std::optional<StoreKey> key = text ? from_base64(text) : std::nullopt;
-    secret_value_unref(value);
     // A malformed entry opens nothing; saving a new key in its place loses nothing.
     if (!key) return {SecretOutcome::missing, std::nullopt, "the saved store key is malformed"};
     return {SecretOutcome::found, key, "found"};

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/linux/gobject_ptr.h"
+
 namespace veko::shell::platform {
 
 namespace {
@@ -40,15 +42,13 @@ void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const
     g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", "unknown");
     return;
   }
-  GVariant* list = g_variant_get_child_value(params, 0);
+  GVariantPtr list(g_variant_get_child_value(params, 0));
   std::vector<std::string> links;
-  const gsize n = g_variant_n_children(list);
+  const gsize n = g_variant_n_children(list.get());
   for (gsize i = 0; i < n && i < kMaxLinks; ++i) {
-    GVariant* s = g_variant_get_child_value(list, i);
-    links.emplace_back(g_variant_get_string(s, nullptr));
-    g_variant_unref(s);
+    GVariantPtr s(g_variant_get_child_value(list.get(), i));
+    links.emplace_back(g_variant_get_string(s.get(), nullptr));
   }
-  g_variant_unref(list);
   g_dbus_method_invocation_return_value(invocation, nullptr);
   debug("links handed over by a later launch");
   (*static_cast<OpenHandler*>(data))(std::move(links));
@@ -59,15 +59,14 @@ bool forward(GDBusConnection* bus, const std::string& name, const std::vector<st
   g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
   for (std::size_t i = 0; i < links.size() && i < kMaxLinks; ++i) g_variant_builder_add(&b, "s", links[i].c_str());
   GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(bus, name.c_str(), kObjectPath, kInterface, "Open",
+  GVariantPtr reply(g_dbus_connection_call_sync(bus, name.c_str(), kObjectPath, kInterface, "Open",
                                                 g_variant_new("(as)", &b), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                                kForwardTimeoutMs, nullptr, &error);
+                                                kForwardTimeoutMs, nullptr, &error));
   if (!reply) {
+    GErrorPtr owned(error);
     std::fprintf(stderr, "[veko-shell] the running instance did not take the links: %s\n", error->message);
-    g_error_free(error);
     return false;
   }
-  g_variant_unref(reply);
   return true;
 }
 
@@ -92,10 +91,10 @@ InstanceRole claim_single_instance(const std::string& name, const std::vector<st
     return InstanceRole::alone;
   }
   GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  GPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
   if (!bus) {
+    GErrorPtr owned(error);
     debug("no session bus: a second instance cannot be detected: ", error->message);
-    g_error_free(error);
     return InstanceRole::alone;
   }
 
@@ -105,42 +104,43 @@ InstanceRole claim_single_instance(const std::string& name, const std::vector<st
   // Lives as long as the process, like the registration that uses it.
   auto* handler = new OpenHandler(std::move(on_open));
   guint object =
-      g_dbus_connection_register_object(bus, kObjectPath, node->interfaces[0], &vtable, handler, nullptr, &error);
+      g_dbus_connection_register_object(bus.get(), kObjectPath, node->interfaces[0], &vtable, handler, nullptr, &error);
   if (!object) {
+    GErrorPtr owned(error);
     debug("cannot serve the instance object: ", error->message);
-    g_error_free(error);
-    g_object_unref(bus);
     return InstanceRole::alone;
   }
 
   // DBUS_NAME_FLAG_DO_NOT_QUEUE (4): answered 1 when this process owns it, 3 when another does.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+    GVariantPtr reply(g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                   "org.freedesktop.DBus", "RequestName",
                                                   g_variant_new("(su)", name.c_str(), 4u), G_VARIANT_TYPE("(u)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+                                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error));
     if (!reply) {
       debug("cannot ask for the instance name: ", error->message);
       g_clear_error(&error);
       break;
     }
     guint32 answer = 0;
-    g_variant_get(reply, "(u)", &answer);
-    g_variant_unref(reply);
-    if (answer == 1) return InstanceRole::primary;  // the connection lives as long as the process
+    g_variant_get(reply.get(), "(u)", &answer);
+    if (answer == 1) {
+      (void)bus.release();  // the connection lives as long as the process
+      return InstanceRole::primary;
+    }
     if (answer != 3) break;
-    g_dbus_connection_unregister_object(bus, object);
+    g_dbus_connection_unregister_object(bus.get(), object);
     object = 0;
-    if (forward(bus, name, links)) {
-      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-      g_object_unref(bus);
+    if (forward(bus.get(), name, links)) {
+      g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
       return InstanceRole::handed_over;
     }
     // The holder may have been closing: try once more to take its place.
-    object = g_dbus_connection_register_object(bus, kObjectPath, node->interfaces[0], &vtable, handler, nullptr,
+    object = g_dbus_connection_register_object(bus.get(), kObjectPath, node->interfaces[0], &vtable, handler, nullptr,
                                                nullptr);
   }
   debug("running without the single-instance guard");
+  (void)bus.release();  // it may still serve the object registered on it
   return InstanceRole::alone;
 }
 

@@ -84,10 +84,10 @@ class WindowComponent final : public Component {
     if (c == "theme") {
       gboolean dark = FALSE;
       g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
-      gchar* theme = nullptr;
-      g_object_get(gtk_settings_get_default(), "gtk-theme-name", &theme, nullptr);
-      if (theme && g_str_has_suffix(theme, "-dark")) dark = TRUE;
-      g_free(theme);
+      gchar* name = nullptr;
+      g_object_get(gtk_settings_get_default(), "gtk-theme-name", &name, nullptr);
+      GCharPtr theme(name);
+      if (theme && g_str_has_suffix(theme.get(), "-dark")) dark = TRUE;
       return ok(dark ? "dark" : "light");
     }
     GdkDisplay* display = gtk_widget_get_display(widget);
@@ -111,7 +111,7 @@ class WindowComponent final : public Component {
     if (c == "start_dragging" || c == "start_resize_dragging") {
       // A drag needs the press that started it.
       if (!v->last_press) return inv.respond(CommandResult::failure("no mouse press to drag from"));
-      const auto* b = reinterpret_cast<const GdkEventButton*>(v->last_press);
+      const auto* b = reinterpret_cast<const GdkEventButton*>(v->last_press.get());
       if (c == "start_dragging") {
         gtk_window_begin_move_drag(win, static_cast<gint>(b->button), static_cast<gint>(b->x_root),
                                    static_cast<gint>(b->y_root), b->time);
