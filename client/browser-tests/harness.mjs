@@ -121,27 +121,34 @@ export function launchChromium(extraArgs = []) {
 }
 
 /**
- * The usual stack of a web-mode check: the stand-in (no faults, no pacing), the built interface
- * served on loopback and Chromium sending the backend's host to the stand-in. Null, after a SKIP
- * line naming `what`, when the stand-in is not built.
+ * The usual stack of a web-mode check: the stand-in (no faults, no pacing unless `backendArgs`
+ * says otherwise), an interface build (`dist`, else the one VEKO_CLIENT_DIST names, else a new
+ * one) served on loopback and Chromium sending the backend's host to the stand-in. The checks of
+ * one file share it; each takes a context and an account of its own. Null, after a SKIP line
+ * naming `what`, when the stand-in is not built.
  */
-export async function startWebStack(cleanups, what) {
-  const backend = await startBackend(cleanups, ['--no-faults', '--pace-ms', '0', '--quiet']);
+export async function startWebStack(cleanups, what, { backendArgs = ['--no-faults', '--pace-ms', '0', '--quiet'], dist } = {}) {
+  const backend = await startBackend(cleanups, backendArgs);
   if (!backend) {
     console.log(`SKIP ${what}: devserver binary not built (set VEKO_BUILD_DIR)`);
     return null;
   }
-  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
+  const dir = dist ?? (await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST }));
   const origin = await serveDir(dir, cleanups);
   const browser = await launchChromium([`--host-resolver-rules=MAP ${new URL(API).host} ${new URL(backend).host}`]);
   cleanups.push(() => browser.close());
   return { backend, origin, browser };
 }
 
-/** A 1600x1000 page in a context of its own, with the page errors it raises collected. */
-export async function openPage(browser, cleanups, locale = 'en-US') {
+/**
+ * A 1600x1000 page in a context of its own, with the page errors it raises collected.
+ * `identity` asks for uncompressed answers: the stand-in's HTTP library compresses event streams
+ * when asked, which holds events back.
+ */
+export async function openPage(browser, cleanups, locale = 'en-US', { identity = false } = {}) {
   const context = await browser.newContext({ locale, viewport: { width: 1600, height: 1000 } });
   cleanups.push(() => context.close());
+  if (identity) await context.setExtraHTTPHeaders({ 'Accept-Encoding': 'identity' });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));

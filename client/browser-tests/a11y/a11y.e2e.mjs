@@ -5,7 +5,7 @@
 // built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it).
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { API, axeFindings, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { axeFindings, openPage, pickDesk, runChecks, startWebStack } from '../harness.mjs';
 
 const cleanups = [];
 
@@ -162,25 +162,12 @@ async function guestWalk(page, lang, found) {
 }
 
 await runChecks(cleanups, async (check) => {
-  const backend = await startBackend(cleanups, ['--no-faults', '--pace-ms', '0', '--quiet']);
-  if (!backend) {
-    console.log('SKIP accessibility checks: devserver binary not built (set VEKO_BUILD_DIR)');
-    return;
-  }
-  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
-  const origin = await serveDir(dir, cleanups);
-  // The build calls the configured backend address: the browser maps it to this run's stand-in.
-  const browser = await launchChromium([`--host-resolver-rules=MAP ${new URL(API).host} ${new URL(backend).host}`]);
-  cleanups.push(() => browser.close());
+  const stack = await startWebStack(cleanups, 'accessibility checks');
+  if (!stack) return;
+  const { origin, browser } = stack;
 
   const newContext = async (lang) => {
-    const context = await browser.newContext({ locale: lang === 'es' ? 'es-ES' : 'en-US', viewport: { width: 1600, height: 1000 } });
-    // The stand-in's HTTP library compresses event streams when asked, which holds events back.
-    await context.setExtraHTTPHeaders({ 'Accept-Encoding': 'identity' });
-    cleanups.push(() => context.close());
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(e.message));
+    const { page, errors } = await openPage(browser, cleanups, lang === 'es' ? 'es-ES' : 'en-US', { identity: true });
     await page.goto(origin);
     return { page, errors };
   };

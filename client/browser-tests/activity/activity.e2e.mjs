@@ -5,7 +5,7 @@
 // Run: node browser-tests/activity/activity.e2e.mjs (VEKO_CLIENT_DIST: the built interface, else one
 // is built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it).
 import assert from 'node:assert/strict';
-import { API, axeFindings, interfaceBuild, launchChromium, registerNewUser, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { axeFindings, openPage, registerNewUser, runChecks, startWebStack } from '../harness.mjs';
 
 const cleanups = [];
 
@@ -87,23 +87,12 @@ const entries = (page) => page.locator('[data-testid="activity-entry"]');
 const verbs = (page) => entries(page).evaluateAll((els) => els.map((e) => e.getAttribute('title')));
 
 await runChecks(cleanups, async (check) => {
-  const backend = await startBackend(cleanups, ['--no-faults', '--pace-ms', '0', '--quiet']);
-  if (!backend) {
-    console.log('SKIP activity checks: devserver binary not built (set VEKO_BUILD_DIR)');
-    return;
-  }
-  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
-  const origin = await serveDir(dir, cleanups);
-  const browser = await launchChromium([`--host-resolver-rules=MAP ${new URL(API).host} ${new URL(backend).host}`]);
-  cleanups.push(() => browser.close());
+  const stack = await startWebStack(cleanups, 'activity checks');
+  if (!stack) return;
+  const { origin, browser } = stack;
 
   const newPage = async (lang) => {
-    const context = await browser.newContext({ locale: lang === 'es' ? 'es-ES' : 'en-US', viewport: { width: 1600, height: 1000 } });
-    await context.setExtraHTTPHeaders({ 'Accept-Encoding': 'identity' });
-    cleanups.push(() => context.close());
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(e.message));
+    const { page, errors } = await openPage(browser, cleanups, lang === 'es' ? 'es-ES' : 'en-US', { identity: true });
     const activityCalls = [];
     page.on('request', (r) => {
       const path = new URL(r.url()).pathname;

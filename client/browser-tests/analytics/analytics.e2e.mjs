@@ -6,7 +6,7 @@
 // Run: node browser-tests/analytics/analytics.e2e.mjs (VEKO_CLIENT_DIST: the built interface,
 // else one is built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it).
 import assert from 'node:assert/strict';
-import { API, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { API, pickDesk, runChecks, startWebStack } from '../harness.mjs';
 
 const cleanups = [];
 const ADMIN = 'analytics-admin@example.com';
@@ -48,11 +48,10 @@ const hide = (page) =>
   });
 
 await runChecks(cleanups, async (check) => {
-  const backend = await startBackend(cleanups, ['--no-faults', '--pace-ms', '0', '--quiet', '--admin-email', ADMIN]);
-  if (!backend) {
-    console.log('SKIP analytics checks: devserver binary not built (set VEKO_BUILD_DIR)');
-    return;
-  }
+  // A stand-in of its own: the signed-out events it stores must all be this walk's.
+  const stack = await startWebStack(cleanups, 'analytics checks', { backendArgs: ['--no-faults', '--pace-ms', '0', '--quiet', '--admin-email', ADMIN] });
+  if (!stack) return;
+  const { backend, origin, browser } = stack;
   const admin = await (
     await fetch(`${backend}/auth/register`, {
       method: 'POST',
@@ -63,10 +62,6 @@ await runChecks(cleanups, async (check) => {
   const stored = async () =>
     (await (await fetch(`${backend}/__dev/analytics`, { headers: { Authorization: `Bearer ${admin.accessToken}` } })).json()).events;
 
-  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
-  const origin = await serveDir(dir, cleanups);
-  const browser = await launchChromium([`--host-resolver-rules=MAP ${new URL(API).host} ${new URL(backend).host}`]);
-  cleanups.push(() => browser.close());
   const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1600, height: 1000 } });
   cleanups.push(() => context.close());
 

@@ -5,7 +5,7 @@
 // is built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it).
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { API, axeFindings, interfaceBuild, launchChromium, registerNewUser, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { axeFindings, openPage, registerNewUser, runChecks, startWebStack } from '../harness.mjs';
 
 const cleanups = [];
 const PINS_KEY = 'veko:dashboard-pins-v1';
@@ -106,24 +106,12 @@ async function withPage(newPage, lang, name, run) {
 const storedPins = (page) => page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? '[]'), PINS_KEY);
 
 await runChecks(cleanups, async (check) => {
-  const backend = await startBackend(cleanups, ['--no-faults', '--pace-ms', '0', '--quiet']);
-  if (!backend) {
-    console.log('SKIP chart checks: devserver binary not built (set VEKO_BUILD_DIR)');
-    return;
-  }
-  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
-  const origin = await serveDir(dir, cleanups);
-  const browser = await launchChromium([`--host-resolver-rules=MAP ${new URL(API).host} ${new URL(backend).host}`]);
-  cleanups.push(() => browser.close());
+  const stack = await startWebStack(cleanups, 'chart checks');
+  if (!stack) return;
+  const { origin, browser } = stack;
 
   const newPage = async (lang) => {
-    const context = await browser.newContext({ locale: lang === 'es' ? 'es-ES' : 'en-US', viewport: { width: 1600, height: 1000 } });
-    // The stand-in's HTTP library compresses event streams when asked, which holds events back.
-    await context.setExtraHTTPHeaders({ 'Accept-Encoding': 'identity' });
-    cleanups.push(() => context.close());
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(e.message));
+    const { page, errors } = await openPage(browser, cleanups, lang === 'es' ? 'es-ES' : 'en-US', { identity: true });
     await page.goto(origin);
     return { page, errors };
   };

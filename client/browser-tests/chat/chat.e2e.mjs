@@ -6,7 +6,7 @@
 // Needs ${VEKO_BUILD_DIR}/devserver/veko-devserver; skipped without it.
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { API, interfaceBuild, launchChromium, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { API, runChecks, startWebStack } from '../harness.mjs';
 
 const cleanups = [];
 
@@ -269,17 +269,9 @@ const scenarios = {
 
 await runChecks(cleanups, async (check) => {
   // Slow enough pacing that a stop lands in the middle of the text.
-  const backend = await startBackend(cleanups, ['--pace-ms', '40', '--quiet']);
-  if (!backend) {
-    console.log('SKIP chat checks: devserver binary not built (set VEKO_BUILD_DIR)');
-    return;
-  }
-  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
-  const origin = await serveDir(dir, cleanups);
-  const apiHost = new URL(API).host;
-  const backendHost = new URL(backend).host;
-  const browser = await launchChromium([`--host-resolver-rules=MAP ${apiHost} ${backendHost}`]);
-  cleanups.push(() => browser.close());
+  const stack = await startWebStack(cleanups, 'chat checks', { backendArgs: ['--pace-ms', '40', '--quiet'] });
+  if (!stack) return;
+  const { backend, origin, browser } = stack;
   let shots = 0;
   for (const [name, run] of Object.entries(scenarios)) {
     const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1600, height: 1000 } });

@@ -6,8 +6,8 @@ import '../../workspace/register';
 import { setTrackSink } from '../../core/analytics/track';
 import { MainShell } from '../../core/ui/MainShell';
 import { registerOverlay, startupActions } from '../../core/ui/registry';
-import { setAssetDrag } from '../../watchlists/dragPayload';
-import { setDragInProgress } from '../../workspace/dragFlag';
+import { setAssetDrag } from '../../shared/dnd/dragPayload';
+import { setDragInProgress } from '../../shared/dnd/dragFlag';
 import { LayoutStore } from '../../workspace/layoutStore';
 
 // Stand-ins for an explorer row: one well-formed asset drag and one with a broken payload.

@@ -1,27 +1,9 @@
 // End-to-end checks of the window layout in Chromium: tabs and groups across a restart,
 // splitter widths, automatic collapsing and asset drops. Run: node browser-tests/layout/layout.e2e.mjs
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+// (VEKO_LAYOUT_DIST may name an existing build of the harness page, see variants.mjs).
 import assert from 'node:assert/strict';
-import { build } from 'vite';
 import { launchChromium, runChecks, serveDir } from '../harness.mjs';
-
-const here = dirname(fileURLToPath(import.meta.url));
-
-async function buildHarness(outDir) {
-  await build({
-    root: here,
-    configFile: false,
-    logLevel: 'warn',
-    esbuild: { jsx: 'automatic' },
-    // React's development build, so strict mode really mounts the docking area twice.
-    mode: 'development',
-    define: { 'process.env.NODE_ENV': '"development"' },
-    build: { outDir, emptyOutDir: true, minify: false },
-  });
-}
+import { variantDist } from '../variants.mjs';
 
 const tabIds = (page) => page.$$eval('.dv-groupview .vk-tab', (els) => els.map((e) => e.dataset.tabId));
 const activeTab = (page) => page.evaluate(() => window.layout.getState().docking?.activeTabId());
@@ -167,11 +149,7 @@ const scenarios = {
 
 const cleanups = [];
 await runChecks(cleanups, async (check) => {
-  const work = await mkdtemp(join(tmpdir(), 'veko-layout-e2e-'));
-  cleanups.push(() => rm(work, { recursive: true, force: true }));
-  const dist = join(work, 'dist');
-  await buildHarness(dist);
-  const url = await serveDir(dist, cleanups);
+  const url = await serveDir(await variantDist(cleanups, 'layout'), cleanups);
   // Playwright gives every launch a fresh profile directory of its own.
   const browser = await launchChromium();
   cleanups.push(() => browser.close());

@@ -6,7 +6,7 @@
 // Run: node browser-tests/palette/palette.e2e.mjs (VEKO_CLIENT_DIST: the built interface, else one
 // is built; needs ${VEKO_BUILD_DIR}/devserver/veko-devserver and is skipped without it).
 import assert from 'node:assert/strict';
-import { API, axeFindings, interfaceBuild, launchChromium, registerNewUser, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { axeFindings, openPage, registerNewUser, runChecks, startWebStack } from '../harness.mjs';
 
 const cleanups = [];
 
@@ -40,24 +40,14 @@ const rowLabels = (page) => page.locator('[data-testid="command-palette"] [role=
 const tabIds = (page) => page.$$eval('.dv-groupview .vk-tab', (els) => els.map((e) => e.dataset.tabId));
 
 await runChecks(cleanups, async (check) => {
-  const backend = await startBackend(cleanups, ['--no-faults', '--pace-ms', '0', '--quiet']);
-  if (!backend) {
-    console.log('SKIP palette checks: devserver binary not built (set VEKO_BUILD_DIR)');
-    return;
-  }
-  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_CLIENT_DIST });
-  const origin = await serveDir(dir, cleanups);
-  const browser = await launchChromium([`--host-resolver-rules=MAP ${new URL(API).host} ${new URL(backend).host}`]);
-  cleanups.push(() => browser.close());
+  const stack = await startWebStack(cleanups, 'palette checks');
+  if (!stack) return;
+  const { origin, browser } = stack;
 
   for (const lang of ['en', 'es']) {
     const tx = TEXTS[lang];
     await check(`a new user opens an asset from the palette; the palette passes axe (${lang})`, async () => {
-      const context = await browser.newContext({ locale: lang === 'es' ? 'es-ES' : 'en-US', viewport: { width: 1600, height: 1000 } });
-      cleanups.push(() => context.close());
-      const page = await context.newPage();
-      const errors = [];
-      page.on('pageerror', (e) => errors.push(e.message));
+      const { page, errors } = await openPage(browser, cleanups, lang === 'es' ? 'es-ES' : 'en-US');
       await page.goto(origin);
       await register(page, tx);
 

@@ -7,7 +7,8 @@
 // VEKO_SESSION_DEV_DIST may name an existing development build to skip building one).
 import { existsSync } from 'node:fs';
 import assert from 'node:assert/strict';
-import { API, backendBinary, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend as startStandIn } from '../harness.mjs';
+import { API, backendBinary, launchChromium, pickDesk, runChecks, serveDir, startBackend as startStandIn } from '../harness.mjs';
+import { variantDist } from '../variants.mjs';
 
 const cleanups = [];
 
@@ -16,8 +17,7 @@ const cleanups = [];
  * where the session survives a reload of the page.
  */
 async function startInterface() {
-  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_SESSION_DEV_DIST, development: true });
-  return serveDir(dir, cleanups);
+  return serveDir(await variantDist(cleanups, 'dev'), cleanups);
 }
 
 async function screen(page, name, timeout = 20000) {
@@ -159,9 +159,16 @@ await runChecks(cleanups, async (check) => {
   const origin = await startInterface();
   const browser = await launchChromium();
   cleanups.push(() => browser.close());
+  // One stand-in per set of arguments, shared by the scenarios asking for it: each makes its own account.
+  const backends = new Map();
+  const standIn = (args = ['--no-faults']) => {
+    const key = args.join(' ');
+    if (!backends.has(key)) backends.set(key, startStandIn(cleanups, args));
+    return backends.get(key);
+  };
   for (const [name, scenario] of Object.entries(scenarios)) {
     const { run, backendArgs } = typeof scenario === 'function' ? { run: scenario } : scenario;
-    const backend = await startStandIn(cleanups, backendArgs);
+    const backend = await standIn(backendArgs);
     const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1600, height: 1000 } });
     // What reached the stand-in, as its request log has it (method, path, status), with the time.
     const seen = [];

@@ -1,40 +1,14 @@
 // Google and Apple sign-in in a plain browser with the web build (channel "web"): the page goes
 // to the provider (the stand-in's consent page), the provider hands back to the backend's
 // callback, and the page comes back with the session in the address and lands in the main shell. A callback address opened in a tab that started no sign-in is refused.
-// Run: node browser-tests/session/web-signin.e2e.mjs (needs ${VEKO_BUILD_DIR}/devserver/veko-devserver).
+// Run: node browser-tests/session/web-signin.e2e.mjs (needs ${VEKO_BUILD_DIR}/devserver/veko-devserver;
+// VEKO_WEB_DIST may name an existing web build to skip building one).
 import { existsSync } from 'node:fs';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { backendBinary, clientDir, launchChromium, pickDesk, repo, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { API, backendBinary, pickDesk, runChecks, startWebStack } from '../harness.mjs';
+import { variantDist } from '../variants.mjs';
 
 const cleanups = [];
-
-/**
- * The interface built as the web build (channel "web") pointing straight at this run's stand-in,
- * with the stand-in's consent pages as the providers' sign-in pages: no request is rerouted.
- */
-async function webBuild(backend) {
-  const out = await mkdtemp(join(tmpdir(), 'veko-client-web-'));
-  cleanups.push(() => rm(out, { recursive: true, force: true }));
-  const configFile = join(repo, 'config/build.json');
-  const config = {
-    ...JSON.parse(await readFile(configFile, 'utf8')),
-    channel: 'web',
-    apiUrl: backend,
-    googleAuthUrl: `${backend}/auth/google/authorize`,
-    appleAuthUrl: `${backend}/auth/apple/authorize`,
-  };
-  const { build } = await import('vite');
-  await build({
-    configFile: join(clientDir, 'vite.config.ts'),
-    logLevel: 'warn',
-    build: { outDir: out, emptyOutDir: true },
-    plugins: [{ name: 'veko-web-channel', enforce: 'pre', load: (id) => (id === configFile ? JSON.stringify(config) : null) }],
-  });
-  return out;
-}
 
 async function screen(page, name, timeout = 20000, seen = []) {
   try {
@@ -47,9 +21,9 @@ async function screen(page, name, timeout = 20000, seen = []) {
 }
 
 /** What the stand-in answered this page, as its request log has it. */
-function record(page, backend, seen) {
+function record(page, seen) {
   page.on('response', (r) => {
-    if (r.url().startsWith(backend)) seen.push(`${r.request().method()} ${new URL(r.url()).pathname} ${r.status()}`);
+    if (r.url().startsWith(API)) seen.push(`${r.request().method()} ${new URL(r.url()).pathname} ${r.status()}`);
   });
 }
 
@@ -58,10 +32,12 @@ await runChecks(cleanups, async (check) => {
     console.log('SKIP: devserver binary not built (set VEKO_BUILD_DIR)');
     return;
   }
-  const backend = await startBackend(cleanups);
-  const origin = await serveDir(await webBuild(backend), cleanups);
-  const browser = await launchChromium();
-  cleanups.push(() => browser.close());
+  // The web build (channel "web") calls the configured backend address and signs in through the
+  // stand-in's consent pages there; the browser maps that address to this run's stand-in, so no
+  // request is rerouted.
+  const stack = await startWebStack(cleanups, 'web sign-in checks', { backendArgs: ['--no-faults'], dist: await variantDist(cleanups, 'web') });
+  if (!stack) return;
+  const { backend, origin, browser } = stack;
 
   for (const [provider, label] of [
     ['google', 'Create account with Google'],
@@ -71,7 +47,7 @@ await runChecks(cleanups, async (check) => {
       const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1600, height: 1000 } });
       const seen = [];
       const page = await context.newPage();
-      record(page, backend, seen);
+      record(page, seen);
       page.on('framenavigated', (f) => f === page.mainFrame() && seen.push(`nav ${f.url().slice(0, 60)}`));
       await page.goto(origin);
       await screen(page, 'welcome');
@@ -81,7 +57,7 @@ await runChecks(cleanups, async (check) => {
       // The provider sends the browser to the backend's callback with the state it was given
       // (the stand-in's consent form cannot: its policy keeps form posts on its own origin).
       const state = new URL(page.url()).searchParams.get('state');
-      await page.goto(`${backend}/auth/${provider}/callback?code=dev&state=${encodeURIComponent(state)}`);
+      await page.goto(`${API}/auth/${provider}/callback?code=dev&state=${encodeURIComponent(state)}`);
       // A new account: the desk screen comes first.
       await pickDesk(page);
       await screen(page, 'main-shell', 20000, seen);

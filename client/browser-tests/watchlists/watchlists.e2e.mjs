@@ -10,7 +10,8 @@ import { existsSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import assert from 'node:assert/strict';
-import { API, backendBinary, interfaceBuild, launchChromium, pickDesk, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { API, backendBinary, launchChromium, pickDesk, runChecks, serveDir, startBackend } from '../harness.mjs';
+import { variantDist } from '../variants.mjs';
 
 const cleanups = [];
 const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -74,11 +75,18 @@ const scenarios = {
   async 'a new user searches, opens from the keyboard, files symbols in a list and a folder, and finds them after a restart'({ page, requests }) {
     await register(page);
 
-    // Search "nvda" and open it with the keyboard.
-    const box = await search(page, 'nvda');
-    await box.press('ArrowDown');
-    assert.equal(await page.locator('[role="option"][aria-selected="true"]').getAttribute('data-symbol'), 'NVDA');
-    await box.press('Enter');
+    // Ctrl+F, "nvda", ArrowDown, Enter: the keyboard alone opens NVDA, the focus staying in the box.
+    const box = page.getByRole('combobox', { name: 'Search assets' });
+    await page.keyboard.press('Control+f');
+    await page.waitForFunction(() => document.activeElement?.getAttribute('role') === 'combobox');
+    await page.keyboard.type('nvda');
+    await page.waitForFunction(() => document.querySelector('[role="option"]')?.getAttribute('data-symbol') === 'NVDA');
+    await page.keyboard.press('ArrowDown');
+    const chosen = page.locator('[role="option"][aria-selected="true"]');
+    assert.equal(await chosen.getAttribute('data-symbol'), 'NVDA');
+    assert.equal(await box.getAttribute('aria-activedescendant'), await chosen.getAttribute('id'));
+    assert.equal(await box.evaluate((e) => e === document.activeElement), true);
+    await page.keyboard.press('Enter');
     await page.waitForSelector('[data-tab-id="STOCK-NVDA"]');
     await box.press('Escape');
     assert.equal(await box.inputValue(), '');
@@ -201,12 +209,12 @@ await runChecks(cleanups, async (check) => {
     console.log('SKIP: devserver binary not built (set VEKO_BUILD_DIR)');
     return;
   }
-  const dir = await interfaceBuild(cleanups, { reuse: process.env.VEKO_SESSION_DEV_DIST, development: true });
-  const origin = await serveDir(dir, cleanups);
+  const origin = await serveDir(await variantDist(cleanups, 'dev'), cleanups);
   const browser = await launchChromium();
   cleanups.push(() => browser.close());
+  // One stand-in for every scenario: each registers an account of its own.
+  const backend = await startBackend(cleanups);
   for (const [name, run] of Object.entries(scenarios)) {
-    const backend = await startBackend(cleanups);
     const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1600, height: 1000 } });
     const requests = [];
     // The build points at the usual backend port; send it to this run's backend instead.
