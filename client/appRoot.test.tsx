@@ -4,15 +4,15 @@
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import '../../account/register';
-import '../../assistant/register';
-import '../../workspace/register';
-import { BootStore } from '../boot/bootStore';
-import { loadFeatures } from '../boot/features';
-import type { GateInputs } from '../boot/gate';
-import { setLanguageOverride } from '../i18n';
-import { AppRoot } from './AppRoot';
-import { registerStartupAction } from './registry';
+import './account/register';
+import './assistant/register';
+import './workspace/register';
+import { BootStore } from './core/boot/bootStore';
+import { loadFeatures } from './core/boot/features';
+import type { GateInputs } from './core/boot/gate';
+import { setLanguageOverride } from './core/i18n';
+import { AppRoot } from './core/ui/AppRoot';
+import { registerStartupAction } from './core/ui/registry';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -20,7 +20,7 @@ let root: Root;
 let host: HTMLDivElement;
 
 // The chat column loads its code on first show; having it transformed up front keeps the wait short.
-beforeAll(() => import('../../assistant/ui/ChatPanel'), 60_000);
+beforeAll(() => import('./assistant/ui/ChatPanel'), 60_000);
 
 beforeEach(() => {
   vi.useFakeTimers();

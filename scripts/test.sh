@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Runs every suite: C++ unit and HTTP tests, interface unit tests, browser tests and the
-# desktop end-to-end tests, all registered with CTest. Needs no display: Xvfb is used.
+# Runs every suite: the interface's lint and boundary checks, then C++ unit and HTTP tests,
+# interface unit tests, browser tests and the desktop end-to-end tests (those registered with
+# CTest). Needs no display: Xvfb is used.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEKO_BUILD_DIR:-$root/build}
 "$root/scripts/setup.sh"
+# The interface's lint and its layer boundaries, once, before anything is built.
+(cd "$root/client" && npm run -s lint && npm run -s depcheck)
 "$root/scripts/build.sh"
 cd "$build"
 if [ -z "${DISPLAY:-}" ]; then

@@ -46,7 +46,7 @@ describe('chat window events', () => {
     ['a blank symbol', { symbol: '  ' }, null],
     ['a malformed request', { all: 'yes' }, null],
   ])('"veko:memory-forget" for %s', async (_n, detail, want) => {
-    const { LayoutStore } = await import('../workspace/layoutStore');
+    const { LayoutStore } = await import('../workspace');
     const { chatStore, stop } = await started();
     chatStore.getState().closeMemory();
     LayoutStore.setState({ chatCollapsed: true });

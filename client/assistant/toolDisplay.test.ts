@@ -14,6 +14,7 @@ import {
   stripTruncationMarker,
   workingPhrase,
 } from './toolDisplay';
+import { buildMarketConfig, regionalStockMap } from '../shared/market/marketConfig';
 import type { ToolStep } from './types';
 
 describe('sourceLabel', () => {
@@ -172,5 +173,21 @@ describe('labels and summaries', () => {
     expect(nameRegionalTickers('0700.HK rose; 0700.HK and 7203.T, 9999.HK, 12.HK', stocks)).toBe(
       'Tencent (0700.HK) rose; Tencent and 7203.T, 9999.HK, 12.HK',
     );
+  });
+});
+
+describe('regional names from the market configuration', () => {
+  it('names a ticker the configuration lists, by its short name after the first mention', () => {
+    const config = buildMarketConfig({
+      regionalStocks: {
+        EU: [{ symbol: 'SAP.XETRA', name: 'SAP SE' }],
+        ASIA: [
+          { symbol: '0700.HK', name: 'Tencent Holdings', shortName: 'Tencent' },
+          { symbol: 'SAP.XETRA', name: 'Not this one' },
+        ],
+      },
+    });
+    const map = regionalStockMap(config);
+    expect(nameRegionalTickers('Buy 0700.HK and 0700.HK', map)).toBe('Buy Tencent (0700.HK) and Tencent');
   });
 });

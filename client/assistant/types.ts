@@ -1,7 +1,7 @@
 // Shapes of the conversation: messages, tool steps, tabs, attachments.
 
-import type { AssetRef } from '../watchlists/assetRef';
-export type { AssetRef, AssetType } from '../watchlists/assetRef';
+import type { AssetRef } from '../shared/asset/assetRef';
+export type { AssetRef, AssetType } from '../shared/asset/assetRef';
 
 export interface ToolStep {
   tool?: string;

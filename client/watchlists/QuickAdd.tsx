@@ -3,8 +3,9 @@
 import { useEffect, useRef, useState } from 'react';
 import { onAppEvent } from '../core/events/appEvents';
 import { useTranslate } from '../core/i18n/useLanguage';
-import { assetFromSymbol } from './assetRef';
+import { assetFromSymbol } from '../shared/asset/assetRef';
 import { AssetStore } from './instance';
+import { ModalLayer } from '../shared/ui/ModalLayer';
 
 /** The asset a typed text stands for, or null for blank text. */
 export function quickAddAsset(text: string) {
@@ -47,35 +48,37 @@ export function QuickAddDialog() {
     setOpen(false);
   };
   return (
-    <div className="vx-backdrop" onMouseDown={(e) => e.target === e.currentTarget && setOpen(false)}>
-      <div className="vx-dialog vx-quickadd" role="dialog" aria-modal="true" aria-labelledby="vx-quickadd-title">
-        <h2 id="vx-quickadd-title">{t('quickAdd.title')}</h2>
-        <input
-          ref={input}
-          type="text"
-          aria-label={t('quickAdd.symbol')}
-          placeholder={t('quickAdd.placeholder')}
-          value={text}
-          spellCheck={false}
-          autoComplete="off"
-          onChange={(e) => setText(e.target.value.toUpperCase())}
-          onKeyDown={(e) => {
-            if (e.key === 'Enter') {
-              e.preventDefault();
-              add();
-            }
-          }}
-        />
-        <p className="vx-hint">{t('quickAdd.hint')}</p>
-        <div className="vx-editor-buttons">
-          <button type="button" className="vx-btn vx-btn-primary" disabled={!text.trim()} onClick={add}>
-            {t('quickAdd.add')}
-          </button>
-          <button type="button" className="vx-btn" onClick={() => setOpen(false)}>
-            {t('quickAdd.cancel')}
-          </button>
+    <ModalLayer>
+      <div className="vx-backdrop" onMouseDown={(e) => e.target === e.currentTarget && setOpen(false)}>
+        <div className="vx-dialog vx-quickadd" role="dialog" aria-modal="true" aria-labelledby="vx-quickadd-title">
+          <h2 id="vx-quickadd-title">{t('quickAdd.title')}</h2>
+          <input
+            ref={input}
+            type="text"
+            aria-label={t('quickAdd.symbol')}
+            placeholder={t('quickAdd.placeholder')}
+            value={text}
+            spellCheck={false}
+            autoComplete="off"
+            onChange={(e) => setText(e.target.value.toUpperCase())}
+            onKeyDown={(e) => {
+              if (e.key === 'Enter') {
+                e.preventDefault();
+                add();
+              }
+            }}
+          />
+          <p className="vx-hint">{t('quickAdd.hint')}</p>
+          <div className="vx-editor-buttons">
+            <button type="button" className="vx-btn vx-btn-primary" disabled={!text.trim()} onClick={add}>
+              {t('quickAdd.add')}
+            </button>
+            <button type="button" className="vx-btn" onClick={() => setOpen(false)}>
+              {t('quickAdd.cancel')}
+            </button>
+          </div>
         </div>
       </div>
-    </div>
+    </ModalLayer>
   );
 }

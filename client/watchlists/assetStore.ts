@@ -15,7 +15,8 @@ import {
   WATCHLIST_GROUPS_KEY,
   WATCHLIST_GROUPS_OWNER_KEY,
 } from '../core/persist/keys';
-import { ASSET_TYPES, inferAssetType, normalizeAssetType, type AssetRef, type AssetType } from './assetRef';
+import { createSafeStorage, type KeyValue } from '../shared/storage/safeStorage';
+import { ASSET_TYPES, inferAssetType, normalizeAssetType, type AssetRef, type AssetType } from '../shared/asset/assetRef';
 
 // ---- data model ----
 
@@ -132,11 +133,6 @@ export interface AssetApi {
   delete<T = unknown>(path: string, options?: { body?: unknown }): Promise<T | undefined>;
 }
 
-export interface KeyValue {
-  getItem(key: string): string | null;
-  setItem(key: string, value: string): void;
-  removeItem(key: string): void;
-}
 
 export interface AssetDeps {
   api: AssetApi;
@@ -371,43 +367,14 @@ export function createAssetStore(deps: AssetDeps): AssetStoreApi {
   const warn = (message: string, e?: unknown) => console.warn(`[Veko:watchlists] ${message}`, e ?? '');
 
   // ---- local storage: never throws; a full storage is reported ----
-  function read(key: string): string | null {
-    try {
-      return deps.storage?.getItem(key) ?? null;
-    } catch {
-      return null;
-    }
-  }
-  function readJson(key: string): unknown {
-    const raw = read(key);
-    if (raw === null) return undefined;
-    try {
-      return JSON.parse(raw);
-    } catch {
-      return undefined;
-    }
-  }
-  function write(key: string, value: string): boolean {
-    if (!deps.storage) return false;
-    try {
-      deps.storage.setItem(key, value);
-      return true;
-    } catch (e) {
-      const name = (e as { name?: unknown } | null)?.name;
-      if (name === 'QuotaExceededError' || name === 'NS_ERROR_DOM_QUOTA_REACHED') {
-        warn(`local storage is full; could not keep ${key}`);
-        deps.onStorageFull?.();
-      }
-      return false;
-    }
-  }
-  function remove(key: string): void {
-    try {
-      deps.storage?.removeItem(key);
-    } catch {
-      // nothing to keep
-    }
-  }
+  const stored = createSafeStorage(deps.storage, {
+    onFull: (key) => {
+      warn(`local storage is full; could not keep ${key}`);
+      deps.onStorageFull?.();
+    },
+  });
+  const { read, readJson, remove } = stored;
+  const write = (key: string, value: string): boolean => stored.write(key, value) === 'saved';
 
   // ---- initial state ----
   function initialGroups(): { groups: WatchlistGroup[]; activeId: string | null } {

@@ -4,7 +4,7 @@
 import { AuthStore, setWatchlistLoader } from '../core/auth/authStore';
 import { registerTexts } from '../core/i18n';
 import { registerOverlay, registerStartupAction } from '../core/ui/registry';
-import { setRecentlyViewedRecorder } from '../workspace/layoutStore';
+import { setRecentlyViewedRecorder } from '../workspace';
 import { AssetStore } from './instance';
 import { QuickAddDialog } from './QuickAdd';
 import { watchlistTexts } from './texts';

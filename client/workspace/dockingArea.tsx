@@ -13,10 +13,10 @@ import 'dockview-react/dist/styles/dockview.css';
 import { effectiveLanguage } from '../core/i18n/language';
 import { lookup } from '../core/i18n/translate';
 import { ErrorBoundary } from '../core/ui/ErrorBoundary';
-import { readAssetDrag, setAssetDrag } from '../watchlists/dragPayload';
-import { dragInProgress, setDragInProgress } from './dragFlag';
+import { readAssetDrag, setAssetDrag } from '../shared/dnd/dragPayload';
+import { dragInProgress, setDragInProgress } from '../shared/dnd/dragFlag';
 import { edgeGroupCap, LayoutStore, type DockingHandle } from './layoutStore';
-import { FIXED_TABS, tabAssetOf, type TabComponent, type TabHeaderComponent, type TabRecord } from './tabKinds';
+import { FIXED_TABS, tabAssetOf, type TabComponent, type TabHeaderComponent, type TabRecord } from '../shared/tabs/tabKinds';
 import { TAB_VIEWS } from './tabViews';
 
 export const MIN_TAB_WIDTH = 520;
@@ -266,6 +266,8 @@ export function DockingArea() {
   useLayoutEffect(() => {
     if (api.current && !attached.current) attach(api.current);
     return release;
+    // Once per mount: attach and release work on refs, their identity does not matter.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   useEffect(() => {

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createLayoutStore, TAB_SAVE_DELAY_MS, type DockingHandle, type LayoutStoreOptions } from './layoutStore';
-import type { TabRecord } from './tabKinds';
+import type { TabRecord } from '../shared/tabs/tabKinds';
 
 /** An in-memory docking area: groups of tabs, one active tab, change notifications. */
 class FakeDocking implements DockingHandle {

@@ -20,7 +20,7 @@ import {
   type FixedTabKind,
   type TabAsset,
   type TabRecord,
-} from './tabKinds';
+} from '../shared/tabs/tabKinds';
 
 export type Region = 'sidebar' | 'chat' | 'activityRail';
 export interface Bounds {

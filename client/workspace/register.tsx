@@ -2,9 +2,9 @@
 import { BootStore } from '../core/boot/bootStore';
 import { registerRegion, registerStartupAction } from '../core/ui/registry';
 import { ActivityRailColumn, ChatColumn, ExplorerColumn } from './columns';
-import { MarketConfigStore } from './dashboard/data/marketConfig';
+import { MarketConfigStore } from '../shared/market/marketConfig';
 import { DockingRegion } from './DockingRegion';
-import { installDragEndReset } from './dragFlag';
+import { installDragEndReset } from '../shared/dnd/dragFlag';
 import { installLayoutShortcuts } from './layoutShortcuts';
 import { LayoutStore } from './layoutStore';
 import './layout.css';

@@ -2,8 +2,8 @@
 // not built yet shows its loading placeholder until its module lands.
 import type { ComponentType } from 'react';
 import { LazyPlaceholder, lazyView, type LazyViewKind } from '../core/ui/LazyView';
-import { installFocusMemo } from '../research/asset/focus';
-import type { TabComponent } from './tabKinds';
+import { installFocusMemo, loadAssetView } from '../research';
+import type { TabComponent } from '../shared/tabs/tabKinds';
 import { DashboardHost } from './views/DashboardHost';
 
 export interface TabViewProps {
@@ -24,7 +24,7 @@ export const TAB_VIEWS: Record<TabComponent, ComponentType<TabViewProps>> = {
   portfolio: pendingView('portfolio'),
   botPortfolio: pendingView('botPortfolio'),
   earningsCalendar: pendingView('earningsCalendar'),
-  asset: lazyView<TabViewProps>('asset', () => import('../research/asset/AssetView')),
+  asset: lazyView<TabViewProps>('asset', loadAssetView),
 };
 
 // A section asked for while an asset tab's code is still loading waits for the panel.

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { onAppEvent } from '../../core/events/appEvents';
 import { registerTexts, setLanguageOverride } from '../../core/i18n';
 import { ONBOARDING_TEMPLATE_SHOWN_KEY } from '../../core/persist/keys';
-import { TEMPLATES, type DashboardTemplate } from '../../workspace/workspaces/templates';
+import { TEMPLATES, type DashboardTemplate } from '../../workspace';
 import { DeskScreen } from './DeskScreen';
 import { onboardingTexts } from './texts';
 

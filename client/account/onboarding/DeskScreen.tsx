@@ -7,8 +7,8 @@ import { useLanguage, useTranslate } from '../../core/i18n/useLanguage';
 import { ONBOARDING_TEMPLATE_SHOWN_KEY } from '../../core/persist/keys';
 import { storageSet } from '../../core/persist/localStore';
 import { flags } from '../../core/platform';
-import { cardChips, TEMPLATES, templateDescription, templateName, type DashboardTemplate } from '../../workspace/workspaces/templates';
-import type { TemplateResult } from '../../workspace/workspaces/desk';
+import { cardChips, TEMPLATES, templateDescription, templateName, type DashboardTemplate } from '../../workspace';
+import type { TemplateResult } from '../../workspace';
 import { DragStrip } from '../SignInScreen';
 import './onboarding.css';
 

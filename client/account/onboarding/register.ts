@@ -2,7 +2,7 @@
 import { createElement } from 'react';
 import { registerTexts } from '../../core/i18n';
 import { registerScreens } from '../../core/ui/registry';
-import { desk } from '../../workspace/workspaces/instance';
+import { desk } from '../../workspace';
 import { DeskScreen } from './DeskScreen';
 import { onboardingTexts } from './texts';
 

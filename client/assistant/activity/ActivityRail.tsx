@@ -5,7 +5,7 @@ import { memo, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useStore } from 'zustand';
 import { sendAppEvent } from '../../core/events/appEvents';
 import { useLanguage, useTranslate } from '../../core/i18n/useLanguage';
-import { LayoutStore } from '../../workspace/layoutStore';
+import { LayoutStore } from '../../workspace';
 import { isLive } from './feed';
 import { CategoryIcon, StatusIcon } from './icons';
 import { ActivityStore } from './instance';

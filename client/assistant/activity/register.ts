@@ -8,7 +8,7 @@ import { lazyLoader } from '../../core/boot/lazy';
 import { onAppEvent } from '../../core/events/appEvents';
 import { registerTexts } from '../../core/i18n';
 import { registerOverlay, registerStartupAction } from '../../core/ui/registry';
-import { setColumnContent } from '../../workspace/columns';
+import { setColumnContent } from '../../workspace';
 import { setActivitySink } from '../instance';
 import { ActivityEmptyText } from './EmptyText';
 import { liveItemFromStep } from './feed';

@@ -1,6 +1,6 @@
 // The entries' "5 minutes ago" in the interface language.
 import type { Language } from '../../core/i18n';
-import { formatRelative } from '../format';
+import { formatRelative } from '../../shared/format/format';
 
 const UNITS: Array<[Intl.RelativeTimeFormatUnit, number]> = [
   ['year', 365 * 86400],

@@ -2,7 +2,7 @@
 import { LineSeries, LineStyle, type UTCTimestamp } from 'lightweight-charts';
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { signed2, toggleHidden, type PerformanceSeries } from './model';
-import { makeChart } from './plot';
+import { makeChart } from '../../shared/chartKit/chart';
 
 const percent = (v: number) => `${signed2(v)}%`;
 

@@ -4,7 +4,8 @@ import { Check, Pin, PinOff } from 'lucide-react';
 import { useStore } from 'zustand';
 import { showToast } from '../../core/events/appEvents';
 import { translate } from '../../core/i18n';
-import { PinStore, type PinKind } from '../pins/pinStore';
+import type { PinKind } from '../../shared/pins/types';
+import { PinStore } from '../pins/pinStore';
 
 export const PINNED_FLASH_MS = 1800;
 

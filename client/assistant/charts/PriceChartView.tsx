@@ -16,27 +16,16 @@ import {
   type PriceModel,
   type RangeKey,
 } from './model';
-import { makeChart } from './plot';
-import { withAlpha } from './theme';
+import { makeChart } from '../../shared/chartKit/chart';
+import { withAlpha } from '../../shared/chartKit/theme';
+import { useDismiss } from '../../shared/ui/useDismiss';
 
 const ts = (t: number) => t as UTCTimestamp;
 
 function IndicatorFilter({ names, colors, choice, onChange }: { names: string[]; colors: Map<string, string>; choice: IndicatorChoice; onChange: (c: IndicatorChoice) => void }) {
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (!open) return;
-    const onDown = (e: MouseEvent) => {
-      if (box.current && !box.current.contains(e.target as Node)) setOpen(false);
-    };
-    const onKey = (e: KeyboardEvent) => e.key === 'Escape' && setOpen(false);
-    document.addEventListener('mousedown', onDown);
-    document.addEventListener('keydown', onKey);
-    return () => {
-      document.removeEventListener('mousedown', onDown);
-      document.removeEventListener('keydown', onKey);
-    };
-  }, [open]);
+  useDismiss(open, box, () => setOpen(false));
   const toggle = (name: string) => {
     const set = new Set(choice === 'all' ? names : choice);
     if (set.has(name)) set.delete(name);

@@ -21,8 +21,8 @@ import {
   sortedRows,
   toggleHidden,
   toolOutputPin,
-  type Bar,
 } from './model';
+import type { Bar } from '../../shared/bars/bar';
 
 const DAY = 86400;
 const bar = (time: unknown, close = 10, extra: Record<string, unknown> = {}) => ({ time, open: 9, high: 11, low: 8, close, ...extra });

@@ -1,6 +1,7 @@
 // Chart data of an answer turned into what each view draws. Pure functions: the views and the
 // pin buttons read these, and the tests pin their rules down.
-import type { PinKind } from '../pins/pinStore';
+import type { Bar } from '../../shared/bars/bar';
+import type { PinKind } from '../../shared/pins/types';
 import { stripTruncationMarker } from '../toolDisplay';
 
 type Obj = Record<string, unknown>;
@@ -68,14 +69,6 @@ export function sortUnique<T extends { time: number }>(points: T[]): T[] {
 
 // ---- price chart ----
 
-export interface Bar {
-  time: number;
-  open: number;
-  high: number;
-  low: number;
-  close: number;
-  volume?: number;
-}
 export interface Point {
   time: number;
   value: number;

@@ -83,12 +83,6 @@ export function slimmerForms(stored: StoredTab[], activeId: string): StoredTab[]
   return forms;
 }
 
-export function isQuotaError(e: unknown): boolean {
-  if (!e || typeof e !== 'object') return false;
-  const { name, code } = e as { name?: unknown; code?: unknown };
-  return name === 'QuotaExceededError' || name === 'NS_ERROR_DOM_QUOTA_REACHED' || code === 22 || code === 1014;
-}
-
 function asString(v: unknown): string | undefined {
   return typeof v === 'string' ? v : undefined;
 }

@@ -4,7 +4,8 @@ import type { StoreApi } from 'zustand/vanilla';
 import type { ChatTab } from '../types';
 import { freshTab } from './ids';
 import { CONVERSATION_VIEW, type ChatKit, type ChatState } from './kit';
-import { isQuotaError, restoreTabs, serializeTabs, slimmerForms, type StoredTab } from './tabStorage';
+import { createSafeStorage, type WriteOutcome } from '../../shared/storage/safeStorage';
+import { restoreTabs, serializeTabs, slimmerForms, type StoredTab } from './tabStorage';
 
 export const CHAT_TABS_KEY = 'veko:chatTabs';
 export const CHAT_ACTIVE_TAB_KEY = 'veko:chatActiveTab';
@@ -32,11 +33,7 @@ export type TabsSlice = Pick<
 >;
 
 export function readStored(kit: Pick<ChatKit, 'storage'>, key: string): string | null {
-  try {
-    return kit.storage?.getItem(key) ?? null;
-  } catch {
-    return null;
-  }
+  return createSafeStorage(kit.storage).read(key);
 }
 
 /** The tabs as stored, with the tabs restored from a cut copy. */
@@ -68,7 +65,9 @@ export function createTabsSlice(
   restored: { tabs: ChatTab[]; activeTabId: string },
 ): { slice: TabsSlice; watch(store: StoreApi<ChatState>): () => void } {
   const { deps, set, get, now, storage, warn, trimmedTabs, tabById, updateTab } = kit;
-  const read = (key: string) => readStored(kit, key);
+  // A full storage is met with ever slimmer copies, so it is not reported on each refusal.
+  const stored = createSafeStorage(storage);
+  const read = stored.read;
   let currentUser: string | null = null;
   let saveTimer: ReturnType<typeof setTimeout> | null = null;
   let quotaLogged = false;
@@ -135,13 +134,7 @@ export function createTabsSlice(
 
     clearStoredTabs() {
       for (const t of get().tabs) t.abortController?.abort();
-      try {
-        storage?.removeItem(CHAT_TABS_KEY);
-        storage?.removeItem(CHAT_ACTIVE_TAB_KEY);
-        storage?.removeItem(CHAT_TABS_OWNER_KEY);
-      } catch {
-        // nothing to keep
-      }
+      stored.remove(CHAT_TABS_KEY, CHAT_ACTIVE_TAB_KEY, CHAT_TABS_OWNER_KEY);
       const tab = freshTab(now());
       set({ tabs: [tab], activeTabId: tab.id, conversations: [], ...CONVERSATION_VIEW });
       if (saveTimer) clearTimeout(saveTimer);
@@ -152,29 +145,26 @@ export function createTabsSlice(
       if (!storage) return;
       const s = get();
       if (s.tabs.some((t) => t.isStreaming)) return;
-      const stored = serializeTabs(s.tabs, trimmedTabs);
-      const write = (tabs: StoredTab[]) => {
-        storage.setItem(CHAT_TABS_KEY, JSON.stringify(tabs));
-        storage.setItem(CHAT_ACTIVE_TAB_KEY, s.activeTabId);
-        if (currentUser) storage.setItem(CHAT_TABS_OWNER_KEY, currentUser);
+      const whole = serializeTabs(s.tabs, trimmedTabs);
+      const write = (tabs: StoredTab[]): WriteOutcome => {
+        const entries: [string, string][] = [
+          [CHAT_TABS_KEY, JSON.stringify(tabs)],
+          [CHAT_ACTIVE_TAB_KEY, s.activeTabId],
+        ];
+        if (currentUser) entries.push([CHAT_TABS_OWNER_KEY, currentUser]);
+        for (const [key, value] of entries) {
+          const outcome = stored.write(key, value);
+          if (outcome !== 'saved') return outcome;
+        }
+        return 'saved';
       };
-      try {
-        write(stored);
-        return;
-      } catch (e) {
-        if (!isQuotaError(e)) return;
-      }
+      if (write(whole) !== 'full') return;
       if (!quotaLogged) {
         quotaLogged = true;
         warn('local storage is full; saving a trimmed copy of the chat tabs');
       }
-      for (const form of slimmerForms(stored, s.activeTabId)) {
-        try {
-          write(form);
-          return;
-        } catch (e) {
-          if (!isQuotaError(e)) return;
-        }
+      for (const form of slimmerForms(whole, s.activeTabId)) {
+        if (write(form) !== 'full') return;
       }
       deps.onSaveFailed?.();
     },

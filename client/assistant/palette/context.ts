@@ -1,15 +1,23 @@
 // The palette's actions wired to the program: the layout store, the chat store and the
-// application events that reach the features without a direct dependency.
-import { sendAppEvent } from '../../core/events/appEvents';
-import { LayoutStore } from '../../workspace/layoutStore';
-import { desk } from '../../workspace/workspaces/instance';
+// application events that reach the features without a direct dependency. A target that is not
+// built yet answers "Coming soon" instead.
+import { sendAppEvent, showToast } from '../../core/events/appEvents';
+import { translate } from '../../core/i18n';
+import { LayoutStore } from '../../workspace';
+import { desk } from '../../workspace';
 import { chatStore } from '../instance';
+import { isBuilt, type PaletteTarget } from './notBuiltYet';
 import type { PaletteContext } from './types';
 
 const layout = () => LayoutStore.getState();
 
 function openDashboard(): void {
   layout().openDashboardTab();
+}
+
+function reach(target: PaletteTarget, open: () => void): void {
+  if (isBuilt(target)) open();
+  else showToast('info', translate('palette.comingSoon'));
 }
 
 export function createPaletteContext(): PaletteContext {
@@ -19,9 +27,9 @@ export function createPaletteContext(): PaletteContext {
       if (section) sendAppEvent('veko:focus-asset-section', { symbol: asset.symbol, section });
     },
     openDashboard,
-    openPortfolio: () => layout().openPortfolioTab(),
+    openPortfolio: () => reach('tab:portfolio', () => layout().openPortfolioTab()),
     openEarnings: () => layout().openEarningsCalendarTab(),
-    openSettings: () => layout().openSettingsTab(),
+    openSettings: () => reach('tab:settings', () => layout().openSettingsTab()),
     openStatus: () => layout().openStatusTab(),
     openEconomicCalendar: () => layout().openEarningsCalendarTab(),
     openWorldEquityIndex() {
@@ -36,18 +44,23 @@ export function createPaletteContext(): PaletteContext {
     },
     setPersona: (persona) => sendAppEvent('veko:set-chat-persona', { persona }),
     focusWidget(widget, extra) {
-      openDashboard();
-      sendAppEvent('veko:focus-widget', { widget, ...extra });
+      reach(`widget:${widget}`, () => {
+        openDashboard();
+        sendAppEvent('veko:focus-widget', { widget, ...extra });
+      });
     },
     switchWorkspaceByName: (name) => sendAppEvent('veko:switch-workspace', { name }),
     openCreateWorkspace: () => sendAppEvent('veko:open-create-workspace'),
     memoryForget(request) {
-      layout().openSettingsTab();
+      // The confirmation is the chat's; the settings tab only comes along once it is built.
+      if (isBuilt('tab:settings')) layout().openSettingsTab();
       sendAppEvent('veko:memory-forget', request);
     },
     openInsiderHistory(name) {
-      openDashboard();
-      sendAppEvent('veko:open-insider-history', { name });
+      reach('widget:insider', () => {
+        openDashboard();
+        sendAppEvent('veko:open-insider-history', { name });
+      });
     },
     openTemplates() {
       openDashboard();

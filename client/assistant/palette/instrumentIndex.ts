@@ -3,7 +3,7 @@
 // own searches. Ranking runs on every keystroke, so candidates keep their lower-cased texts and a
 // mask of their characters, and a text only re-checks the matches of its longest prefix searched
 // before.
-import type { AssetRef } from '../../watchlists/assetRef';
+import type { AssetRef } from '../../shared/asset/assetRef';
 
 interface Entry {
   ref: AssetRef;

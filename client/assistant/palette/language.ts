@@ -1,7 +1,7 @@
 // The palette's command language: symbol commands, global jumps, slash commands and the
 // quick-action parser. Pure: text in, items or a quick action out.
 import type { AssetSection, FocusWidget } from '../../core/events/appEvents';
-import { inferAssetType, resolveSymbolAlias } from '../../watchlists/assetRef';
+import { inferAssetType, resolveSymbolAlias } from '../../shared/asset/assetRef';
 import { ANALYST_COMMANDS, isPersona, type AnalystCommand } from '../commands';
 import type { AlertOperator, PaletteContext, PaletteItem, QuickAction } from './types';
 

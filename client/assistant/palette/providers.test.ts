@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { translate } from '../../core/i18n';
-import type { AssetRef, AssetType } from '../../watchlists/assetRef';
+import type { AssetRef, AssetType } from '../../shared/asset/assetRef';
 import { InstrumentIndex, instrumentScore } from './instrumentIndex';
 import { rankItems, type Named, type ProviderEnv } from './providers';
 import type { PaletteContext } from './types';

@@ -1,6 +1,6 @@
 // The palette's sources, one small provider per kind of result. Adding a kind of result is adding
 // a provider: a function from the typed text to items. `rankItems` merges them by id and score.
-import type { AssetRef } from '../../watchlists/assetRef';
+import type { AssetRef } from '../../shared/asset/assetRef';
 import { instrumentScore, normaliseQuery, type InstrumentIndex } from './instrumentIndex';
 import { byScore, paletteItems } from './language';
 import type { PaletteItem } from './types';

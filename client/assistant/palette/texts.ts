@@ -14,6 +14,7 @@ const en = {
     noMatches: 'No matches.',
     footer: { autocomplete: ' autocomplete', navigate: ' navigate', execute: ' execute', close: ' close' },
     pressEnter: 'Press Enter to run',
+    comingSoon: 'Coming soon',
     quick: {
       setAlert: 'Set alert',
       noSymbol: 'Type a symbol after /alert',
@@ -63,6 +64,7 @@ const es: BilingualTexts<typeof en>['es'] = {
     noMatches: 'Sin resultados.',
     footer: { autocomplete: ' autocompletar', navigate: ' navegar', execute: ' ejecutar', close: ' cerrar' },
     pressEnter: 'Pulsa Intro para ejecutar',
+    comingSoon: 'Próximamente',
     quick: {
       setAlert: 'Crear alerta',
       noSymbol: 'Escribe un símbolo después de /alert',

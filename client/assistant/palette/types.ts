@@ -1,6 +1,6 @@
 // Shapes shared by the palette's command language, its providers and its view.
 import type { AssetSection, FocusWidget } from '../../core/events/appEvents';
-import type { AssetRef } from '../../watchlists/assetRef';
+import type { AssetRef } from '../../shared/asset/assetRef';
 import type { AgentId, Persona } from '../types';
 
 /** "asset", "global" and "slash" come from the command language; the rest from the other providers. */

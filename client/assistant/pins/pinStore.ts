@@ -4,34 +4,12 @@ import { showToast } from '../../core/events/appEvents';
 import { registerTexts, translate } from '../../core/i18n';
 import { DASHBOARD_PINS_KEY } from '../../core/persist/keys';
 import { isQuotaError } from '../../core/persist/localStore';
+import { PIN_KINDS, type DashboardPin, type NewPin } from '../../shared/pins/types';
 import { pinTexts } from './texts';
 
 // The store is read by the dashboard too, which may come up before the chat column: it brings
 // its own texts.
 registerTexts('pins', pinTexts);
-
-export type PinKind = 'chart' | 'table' | 'json';
-export const PIN_KINDS: readonly PinKind[] = ['chart', 'table', 'json'];
-
-export interface DashboardPin {
-  id: string;
-  title: string;
-  kind: PinKind;
-  payload: unknown;
-  createdAt: number;
-  sourceMessageId?: string;
-  sourceToolName?: string;
-}
-
-export interface NewPin {
-  title: string;
-  kind: PinKind;
-  payload: unknown;
-  id?: string;
-  createdAt?: number;
-  sourceMessageId?: string;
-  sourceToolName?: string;
-}
 
 export interface PinState {
   pins: DashboardPin[];

@@ -2,8 +2,8 @@
 import { useEffect, useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
 import { useStore } from 'zustand';
 import { flags } from '../../core/platform';
-import { ASSET_DRAG_TYPE, FOLDER_DRAG_TYPE, readAssetDrag, readFolderDrag } from '../../watchlists/dragPayload';
-import { LayoutStore } from '../../workspace/layoutStore';
+import { ASSET_DRAG_TYPE, FOLDER_DRAG_TYPE, readAssetDrag, readFolderDrag } from '../../shared/dnd/dragPayload';
+import { LayoutStore } from '../../workspace';
 import { checkFile } from '../chatStore';
 import { chatStore } from '../instance';
 import type { ConversationSummary } from '../types';

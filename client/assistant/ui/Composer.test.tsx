@@ -23,9 +23,12 @@ const picker = () => host.querySelector<HTMLElement>('[data-testid="asset-picker
 const pickerInput = () => picker()!.querySelector('input')!;
 const message = () => host.querySelector<HTMLTextAreaElement>('[aria-label="Message"]')!;
 
-/** A real press: mousedown on the target and, as a later event, its click. */
+/** A real press: pointerdown and mousedown on the target and, as a later event, its click. */
 async function press(el: HTMLElement) {
-  await act(async () => el.dispatchEvent(new MouseEvent('mousedown', { bubbles: true })));
+  await act(async () => {
+    el.dispatchEvent(new Event('pointerdown', { bubbles: true }));
+    el.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+  });
   await act(async () => el.click());
 }
 async function typeInto(el: HTMLInputElement | HTMLTextAreaElement, value: string) {

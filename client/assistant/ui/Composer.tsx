@@ -3,12 +3,13 @@ import { useEffect, useRef, useState, type KeyboardEvent, type RefObject } from 
 import { useStore } from 'zustand';
 import { api } from '../../core/api';
 import { onAppEvent } from '../../core/events/appEvents';
-import { normalizeAssetType } from '../../watchlists/assetRef';
+import { normalizeAssetType } from '../../shared/asset/assetRef';
 import { ACCEPT_ATTRIBUTE, checkFile, CONTEXT_LIMIT, isTemporaryId } from '../chatStore';
 import { slashMenuItems } from '../commands';
 import { chatStore } from '../instance';
 import type { AssetRef, AssetType, Attachment } from '../types';
 import { BoltIcon, ClipIcon, FileIcon, GlobeIcon, ImageIcon, LayersIcon, PlusIcon, SendIcon, WarnIcon } from './icons';
+import { useDismiss } from '../../shared/ui/useDismiss';
 
 export const ROTATING_PROMPTS = [
   'Ask about AAPL earnings…',
@@ -68,7 +69,7 @@ export function useRotatingPlaceholder(field: RefObject<HTMLTextAreaElement | nu
   }, [field, active, fallback]);
 }
 
-interface SearchHit extends AssetRef {}
+type SearchHit = AssetRef;
 
 async function searchAssets(q: string): Promise<SearchHit[]> {
   const res = await api.get<unknown>(`/assets/search?q=${encodeURIComponent(q)}&limit=8`);
@@ -116,15 +117,8 @@ function AssetPicker({
     const t = setTimeout(() => input.current?.focus(), 50);
     return () => clearTimeout(t);
   }, []);
-  useEffect(() => {
-    const onDown = (e: MouseEvent) => {
-      const target = e.target as Node | null;
-      if (!target || box.current?.contains(target) || toggle.current?.contains(target)) return;
-      closeRef.current();
-    };
-    document.addEventListener('mousedown', onDown);
-    return () => document.removeEventListener('mousedown', onDown);
-  }, [toggle]);
+  // The field handles Escape itself.
+  useDismiss(true, box, () => closeRef.current(), { inside: [toggle], escape: false });
   const term = q.trim();
   useEffect(() => {
     if (term.length < 2) return;

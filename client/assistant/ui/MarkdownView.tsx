@@ -1,9 +1,9 @@
 // An answer's text: smoothed while it streams, drawn block by block, finished blocks kept.
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { openExternal } from '../../core/shell/opener';
-import { MarketConfigStore, regionalStockMap } from '../../workspace/dashboard/data/marketConfig';
-import { IncrementalMarkdown, type Block } from '../render/markdown';
-import { isSafeLink } from '../render/sanitize';
+import { MarketConfigStore, regionalStockMap } from '../../shared/market/marketConfig';
+import { IncrementalMarkdown, type Block } from '../../shared/markdown/markdown';
+import { isSafeLink } from '../../shared/markdown/sanitize';
 import { applyWordFade, WordFade } from '../render/wordFade';
 import { revealStep, type RevealState } from '../smoothing';
 import { nameRegionalTickers, type RegionalStock } from '../toolDisplay';

@@ -2,7 +2,7 @@
 import { memo, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { useStore } from 'zustand';
 import { useLanguage } from '../../core/i18n/useLanguage';
-import { formatDateTime, formatTime, formatTimeWithZone } from '../format';
+import { formatDateTime, formatTime, formatTimeWithZone } from '../../shared/format/format';
 import { chatStore, feedbackStore, reportContent } from '../instance';
 import type { Rating } from '../feedbackStore';
 import { confidenceBand } from '../toolDisplay';

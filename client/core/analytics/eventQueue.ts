@@ -151,7 +151,7 @@ export class EventQueue {
   private async send(owner: string | null, token: string | null, batch: Entry[], keepalive: boolean): Promise<void> {
     const flight: Flight = { owner, ctrl: new AbortController() };
     this.flights.add(flight);
-    let again = false;
+    let again: boolean;
     try {
       const res = await this.o.post(
         batch.map(({ event, metadata, timestamp }) => (metadata ? { event, metadata, timestamp } : { event, timestamp })),

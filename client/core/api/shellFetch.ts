@@ -44,7 +44,7 @@ export const xhrUpload: UploadFn = (url, init, onProgress) =>
     xhr.send(init.body);
   });
 
-function useShell(): boolean {
+function shellAvailable(): boolean {
   return flags.isDesktopShell && !flags.isWebBuild && hasBridge();
 }
 
@@ -133,7 +133,7 @@ let shellTransport: Promise<FetchFn | null> | undefined;
 /** Loads the shell transport once; null when it cannot be loaded (then the web view's fetch serves). */
 export function loadShellTransport(): Promise<FetchFn | null> {
   if (!shellTransport) {
-    shellTransport = useShell()
+    shellTransport = shellAvailable()
       ? import('../shell/http').then(
           (m) => fetchLike(m.shellHttpFetch),
           () => null,

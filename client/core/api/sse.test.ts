@@ -50,7 +50,7 @@ describe('SseParser', () => {
   });
 
   it.each<[string, string, StreamEvent[]]>([
-    ['two data lines: the last wins', 'data: {"content":"a"}\ndata: {"content":"b"}', [{ type: 'text', data: 'b' }]],
+    ['two data lines are one payload', 'data: {"content":\ndata: "b"}', [{ type: 'text', data: 'b' }]],
     ['content and done', 'data: {"content":"Hi","done":true}', [
       { type: 'text', data: 'Hi' },
       { type: 'done', data: '{"content":"Hi","done":true}' },

@@ -1,4 +1,6 @@
-// Server-sent-event parsing: blocks split at blank lines, scanning each byte once.
+// The chat stream's events: each server-sent event carries one JSON object, mapped to the
+// stream events the chat shows.
+import { EventStreamParser, jsonMessages, type MalformedHandler } from './eventStream';
 
 export type StreamEventType =
   | 'text'
@@ -15,8 +17,6 @@ export interface StreamEvent {
   /** Plain text for "text", JSON text for the others. */
   data: string;
 }
-
-const DATA_PREFIX = 'data: ';
 
 /** Events one parsed payload object yields, in their fixed order. */
 export function eventsFromObject(obj: Record<string, unknown>): StreamEvent[] {
@@ -36,76 +36,26 @@ export function eventsFromObject(obj: Record<string, unknown>): StreamEvent[] {
   return out;
 }
 
-/** Events of one finished block (the text between two blank lines). */
-export function eventsFromBlock(block: string): StreamEvent[] {
-  const trimmed = block.trim();
-  if (!trimmed) return [];
-  let payload: string | undefined;
-  for (const raw of trimmed.split('\n')) {
-    const line = raw.endsWith('\r') ? raw.slice(0, -1) : raw;
-    if (line.startsWith(DATA_PREFIX)) payload = line.slice(DATA_PREFIX.length);
+/** The chat stream's parser: each event's JSON object becomes its stream events in order. */
+export class SseParser extends EventStreamParser {
+  constructor(emit: (e: StreamEvent) => void, onMalformed?: MalformedHandler) {
+    super(
+      jsonMessages({
+        onObject: (obj) => {
+          for (const e of eventsFromObject(obj)) emit(e);
+        },
+        onDone: () => emit({ type: 'done', data: '{}' }),
+        onMalformed,
+      }),
+    );
   }
-  if (payload === undefined) return [];
-  if (payload === '[DONE]') return [{ type: 'done', data: '{}' }];
-  let parsed: unknown;
-  try {
-    parsed = JSON.parse(payload);
-  } catch {
-    return [];
-  }
-  if (!parsed || typeof parsed !== 'object' || Array.isArray(parsed)) return [];
-  return eventsFromObject(parsed as Record<string, unknown>);
 }
 
-/**
- * Incremental parser. Only the newly arrived text is searched for the separator, and the
- * unfinished block is kept as a list of pieces, so work stays linear in the stream length
- * however the stream is cut.
- */
-export class SseParser {
-  private readonly decoder = new TextDecoder('utf-8');
-  private pending: string[] = [];
-  private pendingEndsWithLf = false;
-
-  constructor(private readonly emit: (e: StreamEvent) => void) {}
-
-  pushBytes(chunk: Uint8Array): void {
-    this.pushText(this.decoder.decode(chunk, { stream: true }));
-  }
-
-  pushText(text: string): void {
-    if (!text) return;
-    if (this.pendingEndsWithLf && text.charCodeAt(0) === 10) {
-      // The separator straddles two chunks.
-      const joined = this.pending.join('');
-      this.pending = [];
-      this.pendingEndsWithLf = false;
-      this.finish(joined.slice(0, -1));
-      text = text.slice(1);
-      if (!text) return;
-    }
-    // Only the new text is split; earlier pieces of an unfinished block are not scanned again.
-    const parts = text.split('\n\n');
-    const last = parts[parts.length - 1]!;
-    if (parts.length > 1) {
-      this.pending.push(parts[0]!);
-      const first = this.pending.length === 1 ? this.pending[0]! : this.pending.join('');
-      this.pending = [];
-      this.finish(first);
-      for (let i = 1; i < parts.length - 1; i++) this.finish(parts[i]!);
-    }
-    if (last) this.pending.push(last);
-    this.pendingEndsWithLf = last.charCodeAt(last.length - 1) === 10;
-  }
-
-  /** The body ended: an unfinished block is dropped. */
-  end(): void {
-    this.decoder.decode();
-    this.pending = [];
-    this.pendingEndsWithLf = false;
-  }
-
-  private finish(block: string): void {
-    for (const e of eventsFromBlock(block)) this.emit(e);
-  }
+/** Events of one finished block (the text between two blank lines). */
+export function eventsFromBlock(block: string, onMalformed?: MalformedHandler): StreamEvent[] {
+  const out: StreamEvent[] = [];
+  const parser = new SseParser((e) => out.push(e), onMalformed);
+  parser.pushText(block);
+  parser.pushText('\n\n');
+  return out;
 }

@@ -1,3 +1,4 @@
+import { setQuotaNoticeText } from '../persist/localStore';
 import { effectiveLanguage } from './language';
 import { onTextsRegistered, tables } from './tables';
 import type { Language, TextTable } from './types';
@@ -36,3 +37,6 @@ export function translate(key: string, params?: TextParams, lang: Language = eff
   const text = lookup(lang, key);
   return text === null ? key : interpolate(text, params);
 }
+
+// Storage sits below i18n, so its full-storage notice takes its wording from here.
+setQuotaNoticeText(() => translate('storage.quotaExceeded'));

@@ -1,7 +1,6 @@
 // Wrapped access to local and session storage: reads and writes never throw, and a full
 // storage is reported once per run instead of being dropped silently.
 import { showToast } from '../events/appEvents';
-import { translate } from '../i18n';
 
 type Area = 'local' | 'session';
 
@@ -22,11 +21,19 @@ export function isQuotaError(e: unknown): boolean {
 
 let quotaReported = false;
 
+// The notice's wording comes from i18n, which sits above this module (it keeps the language
+// choice here); until it hands its translation over, the notice is in English.
+let quotaText = (): string => 'Local storage is full: recent changes cannot be kept on this device.';
+
+export function setQuotaNoticeText(text: () => string): void {
+  quotaText = text;
+}
+
 /** Tells the user, once per run, that local changes cannot be kept. */
 export function reportStorageFull(): void {
   if (quotaReported) return;
   quotaReported = true;
-  showToast('error', translate('storage.quotaExceeded'));
+  showToast('error', quotaText());
 }
 
 function reportWriteFailure(key: string, e: unknown): void {

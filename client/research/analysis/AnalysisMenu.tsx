@@ -1,9 +1,10 @@
 // The popup both analysis buttons open: a heading, then the analyses as menu items with their
 // descriptions. It sits below its trigger (above when there is no room), takes the focus, moves
 // with the arrow keys and closes on Escape, Tab, a choice or a press outside.
-import { useEffect, useId, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { useId, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
 import type { AnalysisId } from './catalogue';
+import { useDismiss } from '../../shared/ui/useDismiss';
 
 export interface AnalysisMenuItem {
   id: AnalysisId;
@@ -58,18 +59,8 @@ export function AnalysisMenu({ trigger, title, subtitle, items, highlightFirst, 
     if (placed) ref.current?.querySelector<HTMLButtonElement>('[role="menuitem"]')?.focus();
   }, [placed]);
 
-  useEffect(() => {
-    const onDown = (e: MouseEvent | TouchEvent) => {
-      const t = e.target as Node;
-      if (!ref.current?.contains(t) && !trigger.current?.contains(t)) onClose();
-    };
-    document.addEventListener('mousedown', onDown, true);
-    document.addEventListener('touchstart', onDown, true);
-    return () => {
-      document.removeEventListener('mousedown', onDown, true);
-      document.removeEventListener('touchstart', onDown, true);
-    };
-  }, [onClose, trigger]);
+  // Escape is one of the menu's own keys (it also gives focus back).
+  useDismiss(true, ref, onClose, { inside: [trigger], escape: false });
 
   const close = (refocus: boolean) => {
     onClose();

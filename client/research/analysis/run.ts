@@ -1,6 +1,6 @@
 // Running an analysis: a new chat tab with the asset as context, the on-screen summary and the
 // prompt as what the model reads, "{label} - {symbol}" as what the user sees.
-import type { AssetRef } from '../../watchlists/assetRef';
+import type { AssetRef } from '../../shared/asset/assetRef';
 import type { AssetType, PanelCacheEntry } from '../asset/types';
 import { analysisOf } from './catalogue';
 import { buildPrompt } from './prompts';

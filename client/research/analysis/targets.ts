@@ -1,7 +1,7 @@
 // The program's stores behind an analysis run.
-import { chatStore } from '../../assistant/instance';
+import { chatStore } from '../../assistant';
 import { translate } from '../../core/i18n';
-import { LayoutStore } from '../../workspace/layoutStore';
+import { LayoutStore } from '../../workspace';
 import { newestPanelCacheEntry } from '../asset/panelCache';
 import type { AnalysisTargets } from './run';
 

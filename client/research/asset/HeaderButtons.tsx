@@ -2,13 +2,14 @@
 import { FolderPlus, Pin, PinOff, Star, Check, Trash2 } from 'lucide-react';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useStore } from 'zustand';
-import { PinStore } from '../../assistant/pins/pinStore';
+import { PinStore } from '../../assistant';
 import { showToast as toast } from '../../core/events/appEvents';
 import { useTranslate } from '../../core/i18n/useLanguage';
 import { translate } from '../../core/i18n/translate';
-import { AssetStore } from '../../watchlists/instance';
-import type { WatchlistFolder } from '../../watchlists/assetStore';
+import { AssetStore } from '../../watchlists';
+import type { WatchlistFolder } from '../../watchlists';
 import type { TabAsset } from './types';
+import { useDismiss } from '../../shared/ui/useDismiss';
 
 export const chartPinId = (symbol: string) => `asset-chart:${symbol}`;
 
@@ -61,18 +62,7 @@ export function WatchlistButton({ asset }: { asset: TabAsset }) {
   const [name, setName] = useState('');
   const box = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    if (!open) return;
-    const outside = (e: Event) => {
-      if (box.current && !box.current.contains(e.target as Node)) setOpen(false);
-    };
-    document.addEventListener('mousedown', outside);
-    document.addEventListener('touchstart', outside);
-    return () => {
-      document.removeEventListener('mousedown', outside);
-      document.removeEventListener('touchstart', outside);
-    };
-  }, [open]);
+  useDismiss(open, box, () => setOpen(false));
 
   useEffect(() => {
     if (!inList) setOpen(false);

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { catalogueFor, shownSections } from './catalogue';
-import type { AssetType, Bar, PanelState, Quote } from './types';
+import type { Bar } from '../../shared/bars/bar';
+import type { AssetType, PanelState, Quote } from './types';
 
 const bars: Bar[] = Array.from({ length: 60 }, (_, i) => ({ time: 1_700_000_000 + i * 86_400, open: 100 + i, high: 102 + i, low: 99 + i, close: 101 + i, volume: 1000 }));
 const quote: Quote = { symbol: 'X', price: 160, change: 1, changePercent: 0.6, volume: 1000, timestamp: Date.now(), open: 159, high: 161, low: 158, previousClose: 159 };

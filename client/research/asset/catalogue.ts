@@ -26,7 +26,7 @@ export type ShownColumns = Record<SectionColumn, ShownSection[]>;
 export function shownSections(state: PanelState): ShownColumns {
   const out: ShownColumns = { market: [], company: [], 'crypto-book': [], foot: [] };
   for (const def of catalogueFor(state.asset.type)) {
-    let data: unknown = null;
+    let data: unknown;
     try {
       data = def.select(state);
     } catch {

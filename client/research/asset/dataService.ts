@@ -3,7 +3,6 @@
 import { api } from '../../core/api';
 import type { CalendarRegion } from './cadence';
 import {
-  barParams,
   normalizeBars,
   parseCommodityQuote,
   parseCryptoQuote,
@@ -13,7 +12,9 @@ import {
   unwrapList,
   type ForexQuoteInfo,
 } from './quote';
-import type { AssetType, Bar, BarRange, Quote } from './types';
+import type { Bar, BarRange } from '../../shared/bars/bar';
+import { barsRoute } from '../../shared/bars/routes';
+import type { AssetType, Quote } from './types';
 
 export type Getter = (path: string) => Promise<unknown>;
 
@@ -90,22 +91,8 @@ export function createAssetService(get: Getter, now: () => number = Date.now): A
       }
     },
     async bars(type, symbol, range) {
-      const s = enc(symbol);
-      const p = barParams(range, now());
-      switch (type) {
-        case 'STOCK':
-          return normalizeBars(await get(`/stocks/bars?symbol=${s}&timeframe=${p.timeframe}&range=${range}`));
-        case 'CRYPTO':
-          return normalizeBars(await get(`/crypto/bars?symbol=${s}&timeframe=${p.timeframe}&start=${p.start}&end=${p.end}`));
-        case 'FOREX':
-          return normalizeBars(
-            unwrapList(await get(`/forex/timeseries?pair=${s}&interval=${p.interval}&start_date=${p.start}&end_date=${p.end}`), ['data']),
-          );
-        case 'COMMODITY':
-          return normalizeBars(
-            unwrapList(await get(`/commodities/timeseries?symbol=${s}&interval=${p.interval}&start_date=${p.start}&end_date=${p.end}`), ['data']),
-          );
-      }
+      const answer = await get(barsRoute(type, symbol, range, now()));
+      return normalizeBars(type === 'FOREX' || type === 'COMMODITY' ? unwrapList(answer, ['data']) : answer);
     },
     async forexQuote(symbol) {
       return parseForexInfo(await get(`/forex/quotes?pairs=${enc(symbol)}`), symbol);

@@ -1,5 +1,5 @@
 // Number texts of the panel: prices with the decimals of their kind, compact volumes, changes.
-import { priceDecimals } from '../../assistant/format';
+import { priceDecimals } from '../../shared/format/format';
 import { dateTimeFormat, numberFormat } from '../../core/i18n/formatters';
 import type { Language } from '../../core/i18n/types';
 import type { AssetType } from './types';

@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AssetService } from './dataService';
 import { clearPanelCache, readPanelCache } from './panelCache';
 import { createPanelStore, NO_DATA_MESSAGE, type PanelStore } from './panelStore';
-import type { AssetType, Bar, Quote, TabAsset } from './types';
+import type { Bar } from '../../shared/bars/bar';
+import type { AssetType, Quote, TabAsset } from './types';
 
 const T0 = Date.UTC(2026, 11, 16, 15); // Wednesday, US open
 const BARS: Bar[] = [

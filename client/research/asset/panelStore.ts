@@ -6,7 +6,8 @@ import { refreshInterval } from './cadence';
 import { assetService, type AssetService } from './dataService';
 import { freshPanelCache, panelCacheKey, writePanelCache } from './panelCache';
 import { chooseQuote } from './quote';
-import type { Bar, PanelCacheEntry, PanelState, Quote, SourceId, TabAsset } from './types';
+import type { Bar } from '../../shared/bars/bar';
+import type { PanelCacheEntry, PanelState, Quote, SourceId, TabAsset } from './types';
 
 export const PANEL_RANGE = '3M' as const;
 export const STALE_RELOAD_MS = 60_000;

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { createAssetService } from './dataService';
-import { barParams, chooseQuote, normalizeBars, parseCryptoQuote, parseForexQuote, quoteFromBars } from './quote';
-import type { Bar, Quote } from './types';
+import { chooseQuote, normalizeBars, parseCryptoQuote, parseForexQuote, quoteFromBars } from './quote';
+import type { Bar } from '../../shared/bars/bar';
+import type { Quote } from './types';
 
 const bar = (time: number, open: number, close: number, extra: Partial<Bar> = {}): Bar => ({
   time,
@@ -77,17 +78,6 @@ describe('answers into quotes and bars', () => {
       timestamp: Date.UTC(2026, 11, 16, 10),
       currency: 'USD',
     });
-  });
-
-  it.each([
-    ['1D', '5Min', 'minute', '2026-12-15'],
-    ['1W', '15Min', 'hourly', '2026-12-09'],
-    ['1M', '1Hour', 'hourly', '2026-11-16'],
-    ['3M', '1Day', 'daily', '2026-09-16'],
-    ['1Y', '1Day', 'daily', '2025-12-16'],
-    ['5Y', '1Day', 'daily', '2021-12-16'],
-  ] as const)('range %s: timeframe %s, interval %s from %s', (range, timeframe, interval, start) => {
-    expect(barParams(range, NOW)).toEqual({ timeframe, interval, start, end: '2026-12-16' });
   });
 });
 

@@ -1,6 +1,7 @@
-// Pure shaping of the market answers the panel reads: bar parameters, bar and quote
+// Pure shaping of the market answers the panel reads: bar and quote
 // normalisation, the quote derived from bars and the rule that picks the quote to show.
-import type { AssetType, Bar, BarRange, Quote } from './types';
+import type { Bar } from '../../shared/bars/bar';
+import type { AssetType, Quote } from './types';
 
 type Obj = Record<string, unknown>;
 const isObj = (v: unknown): v is Obj => typeof v === 'object' && v !== null && !Array.isArray(v);
@@ -9,51 +10,6 @@ const str = (v: unknown): string | undefined => (typeof v === 'string' && v ? v 
 
 export function emptyQuote(symbol: string, now: number = Date.now()): Quote {
   return { symbol, price: 0, change: 0, changePercent: 0, volume: 0, timestamp: now };
-}
-
-export interface BarParams {
-  /** Stock and crypto timeframe. */
-  timeframe: string;
-  /** Forex and commodity interval. */
-  interval: string;
-  start: string;
-  end: string;
-}
-
-const isoDay = (ms: number) => new Date(ms).toISOString().slice(0, 10);
-
-export function barParams(range: BarRange, now: number = Date.now()): BarParams {
-  const end = new Date(now);
-  const start = new Date(now);
-  let timeframe = '1Day';
-  let interval = 'daily';
-  switch (range) {
-    case '1D':
-      timeframe = '5Min';
-      interval = 'minute';
-      start.setUTCDate(start.getUTCDate() - 1);
-      break;
-    case '1W':
-      timeframe = '15Min';
-      interval = 'hourly';
-      start.setUTCDate(start.getUTCDate() - 7);
-      break;
-    case '1M':
-      timeframe = '1Hour';
-      interval = 'hourly';
-      start.setUTCMonth(start.getUTCMonth() - 1);
-      break;
-    case '3M':
-      start.setUTCMonth(start.getUTCMonth() - 3);
-      break;
-    case '1Y':
-      start.setUTCFullYear(start.getUTCFullYear() - 1);
-      break;
-    case '5Y':
-      start.setUTCFullYear(start.getUTCFullYear() - 5);
-      break;
-  }
-  return { timeframe, interval, start: isoDay(start.getTime()), end: isoDay(end.getTime()) };
 }
 
 /** One bar as the panel holds it, or null when it has no usable time or close. */

@@ -1,8 +1,9 @@
 // Shapes shared by the asset panel and its sections. A section is a data selector over the
 // panel's state plus a lazily loaded view; the panel composes them from the catalogue.
 import type { ComponentType } from 'react';
-import type { AssetType } from '../../watchlists/assetRef';
-import type { TabAsset } from '../../workspace/tabKinds';
+import type { AssetType } from '../../shared/asset/assetRef';
+import type { Bar } from '../../shared/bars/bar';
+import type { TabAsset } from '../../shared/tabs/tabKinds';
 
 export type { AssetType, TabAsset };
 
@@ -24,17 +25,6 @@ export interface Quote {
   source?: string;
 }
 
-export interface Bar {
-  /** Unix seconds. */
-  time: number;
-  open: number;
-  high: number;
-  low: number;
-  close: number;
-  volume: number;
-}
-
-export type BarRange = '1D' | '1W' | '1M' | '3M' | '1Y' | '5Y';
 
 /** Every background source a panel loads after quote and bars. Values are the server's answers as
  *  returned (the data service unwraps containers only); sections normalise them in their selectors. */

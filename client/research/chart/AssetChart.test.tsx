@@ -2,7 +2,8 @@
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Bar, TabAsset } from '../asset/types';
+import type { Bar } from '../../shared/bars/bar';
+import type { TabAsset } from '../asset/types';
 
 const drawn = vi.hoisted(() => ({ charts: [] as { bars: Bar[][]; disposed: boolean }[] }));
 vi.mock('./candles', () => ({

@@ -1,4 +1,4 @@
-import type { Bar } from '../asset/types';
+import type { Bar } from '../../shared/bars/bar';
 
 /** Bars in time order with one bar per time, as the charting library requires. */
 export function orderedBars(bars: readonly Bar[]): Bar[] {

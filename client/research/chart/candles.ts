@@ -1,18 +1,9 @@
 // Candlesticks with a volume histogram, fitted to their box, without scrolling or zooming.
 // Loaded on demand: the charting library stays out of the panel's first paint.
-import {
-  CandlestickSeries,
-  ColorType,
-  createChart,
-  CrosshairMode,
-  HistogramSeries,
-  LineStyle,
-  type IChartApi,
-  type ISeriesApi,
-  type UTCTimestamp,
-} from 'lightweight-charts';
-import { readChartTheme, withAlpha, type ChartTheme } from '../../assistant/charts/theme';
-import type { Bar } from '../asset/types';
+import { CandlestickSeries, createChart, HistogramSeries, type IChartApi, type ISeriesApi, type UTCTimestamp } from 'lightweight-charts';
+import { chartOptions } from '../../shared/chartKit/chart';
+import { readChartTheme, withAlpha, type ChartTheme } from '../../shared/chartKit/theme';
+import type { Bar } from '../../shared/bars/bar';
 import { orderedBars } from './bars';
 
 export interface CandleChart {
@@ -34,22 +25,16 @@ export const ts = (t: number) => t as UTCTimestamp;
 
 export function drawCandles(el: HTMLElement, opts: CandleOptions): CandleChart {
   const theme = readChartTheme(el);
-  const chart = createChart(el, {
-    autoSize: opts.height === undefined,
-    width: Math.max(1, el.clientWidth),
-    height: opts.height ?? Math.max(1, el.clientHeight),
-    layout: { background: { type: ColorType.Solid, color: 'transparent' }, textColor: theme.text, fontSize: 11, attributionLogo: false },
-    grid: { vertLines: { color: theme.grid }, horzLines: { color: theme.grid } },
-    handleScroll: false,
-    handleScale: false,
-    crosshair: {
-      mode: CrosshairMode.Normal,
-      vertLine: { color: theme.crosshair, style: LineStyle.Dashed, labelBackgroundColor: theme.crosshair },
-      horzLine: { color: theme.crosshair, style: LineStyle.Dashed, labelBackgroundColor: theme.crosshair },
-    },
-    rightPriceScale: { borderColor: theme.grid, scaleMargins: { top: 0.08, bottom: opts.volumeShare + 0.02 } },
-    timeScale: { borderColor: theme.grid, fixLeftEdge: true, fixRightEdge: true },
-  });
+  const chart = createChart(
+    el,
+    chartOptions(theme, {
+      autoSize: opts.height === undefined,
+      width: Math.max(1, el.clientWidth),
+      height: opts.height ?? Math.max(1, el.clientHeight),
+      rightPriceScale: { scaleMargins: { top: 0.08, bottom: opts.volumeShare + 0.02 } },
+      timeScale: { fixLeftEdge: true, fixRightEdge: true },
+    }),
+  );
   const candles = chart.addSeries(CandlestickSeries, {
     upColor: theme.up,
     downColor: theme.down,
@@ -78,7 +63,7 @@ export function drawCandles(el: HTMLElement, opts: CandleOptions): CandleChart {
       candles.setData(rows.map((b) => ({ time: ts(b.time), open: b.open, high: b.high, low: b.low, close: b.close })));
       volume.setData(
         rows
-          .filter((b) => Number.isFinite(b.volume) && b.volume > 0)
+          .flatMap((b) => (b.volume !== undefined && Number.isFinite(b.volume) && b.volume > 0 ? [{ ...b, volume: b.volume }] : []))
           .map((b) => ({ time: ts(b.time), value: b.volume, color: withAlpha(b.close >= b.open ? theme.up : theme.down, 0.35) })),
       );
       chart.timeScale().fitContent();

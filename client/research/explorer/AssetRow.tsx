@@ -3,8 +3,8 @@
 import type { DragEvent, MouseEvent } from 'react';
 import { useStore } from 'zustand';
 import { useTranslate } from '../../core/i18n/useLanguage';
-import type { AssetRef } from '../../watchlists/assetRef';
-import { AssetStore } from '../../watchlists/instance';
+import type { AssetRef } from '../../shared/asset/assetRef';
+import { AssetStore } from '../../watchlists';
 import { analyzeWithAI, copySymbol, openAsset } from './actions';
 import type { MenuEntry } from './ContextMenu';
 import { useOpenMenu } from './context';

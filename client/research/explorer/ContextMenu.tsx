@@ -1,7 +1,8 @@
 // A menu at the pointer: opens to the left of or above it when it would cross the window's
 // right or bottom edge, never closer than 4 px to the left or top edge. A mouse-down outside,
 // Escape or choosing an entry closes it.
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
+import { useDismiss } from '../../shared/ui/useDismiss';
 
 export type MenuEntry =
   | { kind: 'item'; label: string; onSelect: () => void; disabled?: boolean; destructive?: boolean }
@@ -31,23 +32,7 @@ export function ContextMenu({ menu, onClose }: { menu: MenuRequest; onClose: () 
     setPos(placeMenu(menu.x, menu.y, el.offsetWidth, el.offsetHeight, window.innerWidth, window.innerHeight));
     el.querySelector<HTMLButtonElement>('button:not(:disabled)')?.focus();
   }, [menu]);
-  useEffect(() => {
-    const onDown = (e: MouseEvent) => {
-      if (!ref.current?.contains(e.target as Node)) onClose();
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        e.stopPropagation();
-        onClose();
-      }
-    };
-    document.addEventListener('mousedown', onDown, true);
-    document.addEventListener('keydown', onKey, true);
-    return () => {
-      document.removeEventListener('mousedown', onDown, true);
-      document.removeEventListener('keydown', onKey, true);
-    };
-  }, [onClose]);
+  useDismiss(true, ref, onClose);
   const move = (step: number) => {
     const items = [...(ref.current?.querySelectorAll<HTMLButtonElement>('button:not(:disabled)') ?? [])];
     const at = items.indexOf(document.activeElement as HTMLButtonElement);

@@ -2,7 +2,7 @@
 // selectors. It refreshes prices every 30 seconds while it exists.
 import { useCallback, useEffect, useState } from 'react';
 import { useStore } from 'zustand';
-import { AssetStore } from '../../watchlists/instance';
+import { AssetStore } from '../../watchlists';
 import { ContextMenu, type MenuRequest } from './ContextMenu';
 import { MenuContext } from './context';
 import { ExplorerHeader, RecentChips, Shortcuts } from './Header';

@@ -4,8 +4,8 @@ import { Bot, Briefcase, LayoutDashboard, PanelLeftClose, Settings } from 'lucid
 import { useStore } from 'zustand';
 import { useTranslate } from '../../core/i18n/useLanguage';
 import { flags, shortcutModifier } from '../../core/platform';
-import { AssetStore } from '../../watchlists/instance';
-import { LayoutStore } from '../../workspace/layoutStore';
+import { AssetStore } from '../../watchlists';
+import { LayoutStore } from '../../workspace';
 import { openAsset } from './actions';
 import { useBotAccess } from './botAccess';
 import { isSearching } from './SearchSection';

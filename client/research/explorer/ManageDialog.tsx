@@ -3,9 +3,12 @@ import { useEffect, useRef, useState } from 'react';
 import { X } from 'lucide-react';
 import { useStore } from 'zustand';
 import { useTranslate } from '../../core/i18n/useLanguage';
-import { AssetStore } from '../../watchlists/instance';
+import { AssetStore } from '../../watchlists';
 import { failureText } from './errors';
-import { NAME_MAX } from './Switcher';
+import { ModalLayer } from '../../shared/ui/ModalLayer';
+
+/** The longest watchlist name, here and in the switcher's new-list field. */
+export const NAME_MAX = 60;
 
 export function ManageDialog({ onClose }: { onClose: () => void }) {
   const t = useTranslate();
@@ -66,74 +69,76 @@ export function ManageDialog({ onClose }: { onClose: () => void }) {
   };
 
   return (
-    <div className="vx-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="vx-dialog" role="dialog" aria-modal="true" aria-labelledby="vx-manage-title" tabIndex={-1} ref={dialog}>
-        <header className="vx-dialog-head">
-          <h2 id="vx-manage-title">{t('explorer.manage.title')}</h2>
-          <button type="button" className="vx-icon-btn" aria-label={t('explorer.manage.close')} title={t('explorer.manage.close')} onClick={onClose}>
-            <X aria-hidden="true" />
-          </button>
-        </header>
-        {banner && (
-          <p className="vx-banner" role="alert">
-            {banner}
-          </p>
-        )}
-        {groups.length === 0 ? (
-          <p className="vx-empty">{t('explorer.manage.empty')}</p>
-        ) : (
-          <ul className="vx-manage-list">
-            {groups.map((g) => (
-              <li key={g.id} className="vx-manage-row">
-                {renaming === g.id ? (
-                  <input
-                    autoFocus
-                    type="text"
-                    aria-label={t('explorer.manage.nameLabel', { name: g.name })}
-                    maxLength={NAME_MAX}
-                    defaultValue={g.name}
-                    onFocus={(e) => e.currentTarget.select()}
-                    onBlur={(e) => void commitRename(g.id, g.name, e.currentTarget.value)}
-                    onKeyDown={(e) => {
-                      if (e.key === 'Enter') {
-                        e.preventDefault();
-                        e.currentTarget.blur();
-                      } else if (e.key === 'Escape') {
-                        skipCommit.current = true;
-                        e.currentTarget.blur();
-                      }
-                    }}
-                  />
-                ) : (
-                  <span className="vx-manage-name">{g.name}</span>
-                )}
-                <span className="vx-count">{g.symbols.length}</span>
-                {confirming === g.id ? (
-                  <span className="vx-confirm">
-                    {t('explorer.manage.confirm')}
-                    <button type="button" className="vx-btn vx-btn-danger" onClick={() => void remove(g.id)}>
-                      {t('explorer.manage.yes')}
-                    </button>
-                    <button type="button" className="vx-btn" onClick={() => setConfirming(null)}>
-                      {t('explorer.manage.no')}
-                    </button>
-                  </span>
-                ) : (
-                  <span className="vx-hover-actions">
-                    <button type="button" className="vx-btn" onClick={() => setRenaming(g.id)}>
-                      {t('explorer.manage.rename')}
-                    </button>
-                    <button type="button" className="vx-btn" onClick={() => askDelete(g.id)}>
-                      {t('explorer.manage.delete')}
-                    </button>
-                  </span>
-                )}
-              </li>
-            ))}
-          </ul>
-        )}
-        <p className="vx-dialog-foot">{t('explorer.manage.footer')}</p>
+    <ModalLayer>
+      <div className="vx-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+        <div className="vx-dialog" role="dialog" aria-modal="true" aria-labelledby="vx-manage-title" tabIndex={-1} ref={dialog}>
+          <header className="vx-dialog-head">
+            <h2 id="vx-manage-title">{t('explorer.manage.title')}</h2>
+            <button type="button" className="vx-icon-btn" aria-label={t('explorer.manage.close')} title={t('explorer.manage.close')} onClick={onClose}>
+              <X aria-hidden="true" />
+            </button>
+          </header>
+          {banner && (
+            <p className="vx-banner" role="alert">
+              {banner}
+            </p>
+          )}
+          {groups.length === 0 ? (
+            <p className="vx-empty">{t('explorer.manage.empty')}</p>
+          ) : (
+            <ul className="vx-manage-list">
+              {groups.map((g) => (
+                <li key={g.id} className="vx-manage-row">
+                  {renaming === g.id ? (
+                    <input
+                      autoFocus
+                      type="text"
+                      aria-label={t('explorer.manage.nameLabel', { name: g.name })}
+                      maxLength={NAME_MAX}
+                      defaultValue={g.name}
+                      onFocus={(e) => e.currentTarget.select()}
+                      onBlur={(e) => void commitRename(g.id, g.name, e.currentTarget.value)}
+                      onKeyDown={(e) => {
+                        if (e.key === 'Enter') {
+                          e.preventDefault();
+                          e.currentTarget.blur();
+                        } else if (e.key === 'Escape') {
+                          skipCommit.current = true;
+                          e.currentTarget.blur();
+                        }
+                      }}
+                    />
+                  ) : (
+                    <span className="vx-manage-name">{g.name}</span>
+                  )}
+                  <span className="vx-count">{g.symbols.length}</span>
+                  {confirming === g.id ? (
+                    <span className="vx-confirm">
+                      {t('explorer.manage.confirm')}
+                      <button type="button" className="vx-btn vx-btn-danger" onClick={() => void remove(g.id)}>
+                        {t('explorer.manage.yes')}
+                      </button>
+                      <button type="button" className="vx-btn" onClick={() => setConfirming(null)}>
+                        {t('explorer.manage.no')}
+                      </button>
+                    </span>
+                  ) : (
+                    <span className="vx-hover-actions">
+                      <button type="button" className="vx-btn" onClick={() => setRenaming(g.id)}>
+                        {t('explorer.manage.rename')}
+                      </button>
+                      <button type="button" className="vx-btn" onClick={() => askDelete(g.id)}>
+                        {t('explorer.manage.delete')}
+                      </button>
+                    </span>
+                  )}
+                </li>
+              ))}
+            </ul>
+          )}
+          <p className="vx-dialog-foot">{t('explorer.manage.footer')}</p>
+        </div>
       </div>
-    </div>
+    </ModalLayer>
   );
 }

@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { api } from '../../core/api';
 import { useTranslate } from '../../core/i18n/useLanguage';
-import type { AssetRef } from '../../watchlists/assetRef';
+import type { AssetRef } from '../../shared/asset/assetRef';
 import { openAsset } from './actions';
 import { dayChange, plainPrice } from './format';
 import { computePerformance, perfKey, perfText, PERF_ITEMS, type PerfRow } from './perf';

@@ -1,14 +1,14 @@
 // The search box, its kind filters and its results. Typing updates the query at once and
-// searches 300 ms after the last keystroke; arrow keys move through the results, Enter opens
-// one, Escape clears.
+// searches 300 ms after the last keystroke; arrow keys move through the results (wrapping) while
+// the focus stays in the box, Enter opens one, Escape clears.
 import { useEffect, useId, useRef, useState } from 'react';
 import { Search, X } from 'lucide-react';
 import { useStore } from 'zustand';
 import { onAppEvent } from '../../core/events/appEvents';
 import { useTranslate } from '../../core/i18n/useLanguage';
 import { flags, shortcutModifier } from '../../core/platform';
-import type { AssetType } from '../../watchlists/assetRef';
-import { AssetStore } from '../../watchlists/instance';
+import type { AssetType } from '../../shared/asset/assetRef';
+import { AssetStore } from '../../watchlists';
 import { openAsset } from './actions';
 import { AssetRow } from './AssetRow';
 
@@ -16,6 +16,16 @@ export const SEARCH_DEBOUNCE_MS = 300;
 const FILTERS: Array<AssetType | null> = [null, 'STOCK', 'CRYPTO', 'FOREX', 'COMMODITY'];
 
 export const isSearching = (q: string) => q.trim().length >= 2;
+
+/**
+ * The result highlighted after an arrow press (`by` 1 down, -1 up), wrapping at both ends. Down
+ * before the results have arrived highlights the first as soon as they do.
+ */
+export function stepActive(active: number, count: number, by: 1 | -1): number {
+  if (count === 0) return by > 0 ? 0 : -1;
+  if (active < 0 || active >= count) return by > 0 ? 0 : count - 1;
+  return (active + by + count) % count;
+}
 
 export function SearchBox({ active, onActive, listId, optionId }: { active: number; onActive: (i: number) => void; listId: string; optionId: (i: number) => string }) {
   const t = useTranslate();
@@ -74,10 +84,9 @@ export function SearchBox({ active, onActive, listId, optionId }: { active: numb
         onChange={(e) => onChange(e.target.value)}
         onKeyDown={(e) => {
           if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
-            if (!open) return;
+            if (!isSearching(query)) return;
             e.preventDefault();
-            const n = results.length;
-            onActive(e.key === 'ArrowDown' ? (active + 1) % n : (active - 1 + n) % n);
+            onActive(stepActive(active, results.length, e.key === 'ArrowDown' ? 1 : -1));
           } else if (e.key === 'Enter') {
             if (!open) return;
             e.preventDefault();
@@ -90,7 +99,8 @@ export function SearchBox({ active, onActive, listId, optionId }: { active: numb
         }}
       />
       {query && (
-        <button type="button" className="vx-icon-btn vx-search-clear" aria-label={t('explorer.search.clear')} title={t('explorer.search.clear')} onClick={clear}>
+        // Escape clears from the box, so the button stays out of the Tab order.
+        <button type="button" tabIndex={-1} className="vx-icon-btn vx-search-clear" aria-label={t('explorer.search.clear')} title={t('explorer.search.clear')} onClick={clear}>
           <X aria-hidden="true" />
         </button>
       )}
@@ -123,6 +133,10 @@ export function SearchResults({ active, listId, optionId }: { active: number; li
   const query = useStore(AssetStore, (s) => s.searchQuery);
   const results = useStore(AssetStore, (s) => s.searchResults);
   const loading = useStore(AssetStore, (s) => s.searchLoading);
+  const activeId = active >= 0 && active < results.length ? optionId(active) : null;
+  useEffect(() => {
+    if (activeId) document.getElementById(activeId)?.scrollIntoView?.({ block: 'nearest' });
+  }, [activeId]);
   return (
     <section className="vx-block" aria-label={t('explorer.search.results')}>
       <h2 className="vx-heading">
@@ -148,7 +162,8 @@ export function useSearchNav() {
   const [active, setActive] = useState(-1);
   const results = useStore(AssetStore, (s) => s.searchResults);
   useEffect(() => {
-    if (active >= results.length) setActive(-1);
+    // Kept while no results are in: an arrow pressed early applies to the list that arrives.
+    if (results.length > 0 && active >= results.length) setActive(-1);
   }, [results, active]);
   return { active, setActive, listId: `${base}-results`, optionId: (i: number) => `${base}-r${i}` };
 }

@@ -1,15 +1,14 @@
 // The watchlist switcher: the active list with its size and pending mark; the list of groups,
 // an inline editor for a new one, and the way to the manage dialog.
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { Check, ChevronDown, Plus, Settings2 } from 'lucide-react';
 import { useStore } from 'zustand';
 import { useTranslate } from '../../core/i18n/useLanguage';
-import { activeGroupOf, type WatchlistGroup } from '../../watchlists/assetStore';
-import { AssetStore } from '../../watchlists/instance';
+import { activeGroupOf, AssetStore, type WatchlistGroup } from '../../watchlists';
 import { failureText } from './errors';
-import { ManageDialog } from './ManageDialog';
+import { ManageDialog, NAME_MAX } from './ManageDialog';
+import { useDismiss } from '../../shared/ui/useDismiss';
 
-export const NAME_MAX = 60;
 
 function PendingDot() {
   const t = useTranslate();
@@ -88,23 +87,7 @@ export function Switcher() {
     setOpen(false);
     setEditing(false);
   };
-  useEffect(() => {
-    if (!open) return;
-    const onDown = (e: Event) => {
-      if (!box.current?.contains(e.target as Node)) close();
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') close();
-    };
-    document.addEventListener('mousedown', onDown, true);
-    document.addEventListener('touchstart', onDown, true);
-    document.addEventListener('keydown', onKey);
-    return () => {
-      document.removeEventListener('mousedown', onDown, true);
-      document.removeEventListener('touchstart', onDown, true);
-      document.removeEventListener('keydown', onKey);
-    };
-  }, [open]);
+  useDismiss(open, box, close);
 
   return (
     <div className="vx-switcher" ref={box}>

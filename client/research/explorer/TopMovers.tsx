@@ -2,8 +2,8 @@
 import { ChevronDown, ChevronRight } from 'lucide-react';
 import { useStore } from 'zustand';
 import { useTranslate } from '../../core/i18n/useLanguage';
-import type { AssetType } from '../../watchlists/assetRef';
-import { AssetStore } from '../../watchlists/instance';
+import type { AssetType } from '../../shared/asset/assetRef';
+import { AssetStore } from '../../watchlists';
 import { AssetRow } from './AssetRow';
 import { MOVERS_COUNT_LABEL, MOVERS_KINDS } from './format';
 

@@ -8,7 +8,7 @@ import { useTranslate } from '../../core/i18n/useLanguage';
 import { WATCHLIST_HEIGHT_KEY, WATCHLIST_PERF_KEY } from '../../core/persist/keys';
 import { storageGet, storageSet } from '../../core/persist/localStore';
 import { flags } from '../../core/platform';
-import { AssetStore } from '../../watchlists/instance';
+import { AssetStore } from '../../watchlists';
 import { analyzeWithAI } from './actions';
 import { useDropTarget } from './drag';
 import { PerfTable } from './PerfTable';

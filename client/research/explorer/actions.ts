@@ -1,8 +1,8 @@
 // What the Explorer's rows do outside the sidebar: open an asset's tab, hand assets to the
 // chat as context, copy a symbol.
-import { chatStore } from '../../assistant/instance';
-import type { AssetRef } from '../../watchlists/assetRef';
-import { LayoutStore } from '../../workspace/layoutStore';
+import { chatStore } from '../../assistant';
+import type { AssetRef } from '../../shared/asset/assetRef';
+import { LayoutStore } from '../../workspace';
 
 export function openAsset(asset: AssetRef): void {
   LayoutStore.getState().openAssetTab({

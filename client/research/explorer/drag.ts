@@ -2,9 +2,9 @@
 // program reads and set the drag-in-progress flag; targets count enter and leave events so
 // passing over children does not flicker, and all highlights go when any drag ends.
 import { useEffect, useRef, useState, type DragEvent } from 'react';
-import type { AssetRef } from '../../watchlists/assetRef';
-import { dragKind, readAssetDrag, readFolderMoveDrag, setAssetDrag, setFolderDrag } from '../../watchlists/dragPayload';
-import { clearDragInProgress, dragInProgress, setDragInProgress } from '../../workspace/dragFlag';
+import type { AssetRef } from '../../shared/asset/assetRef';
+import { dragKind, readAssetDrag, readFolderMoveDrag, setAssetDrag, setFolderDrag } from '../../shared/dnd/dragPayload';
+import { clearDragInProgress, dragInProgress, setDragInProgress } from '../../shared/dnd/dragFlag';
 
 const slim = (a: AssetRef) => ({ symbol: a.symbol, type: a.type, name: a.name || a.symbol });
 

@@ -1,4 +1,4 @@
-import { WatchlistError } from '../../watchlists/assetStore';
+import { WatchlistError } from '../../watchlists';
 
 /** A failure's message in the interface language when the store names it, else as it came. */
 export function failureText(e: unknown, fallback: string, t: (key: string, params?: Record<string, string>) => string): string {

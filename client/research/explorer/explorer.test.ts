@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import type { AssetRef } from '../../watchlists/assetRef';
-import type { WatchlistFolder } from '../../watchlists/assetStore';
+import type { AssetRef } from '../../shared/asset/assetRef';
+import type { WatchlistFolder } from '../../watchlists';
 import { placeMenu } from './ContextMenu';
 import { currencyPrice, dayChange, exchangeLabel, rowBadges, watchlistPrice } from './format';
-import { barsPath, changeOver, perfKey, perfText, readBars } from './perf';
+import { changeOver, perfKey, perfText, readBars } from './perf';
 import { bodyRows, clickSelect, EMPTY_SELECTION, folderAssets, pickerFolders, visibleOrder } from './tree';
 import { clampHeight, readSavedHeight } from './WatchlistSection';
 
@@ -117,11 +117,7 @@ describe('performance table', () => {
     expect(readBars({ nothing: true })).toEqual([]);
   });
 
-  it('asks each kind its own way and recomputes only when the set of symbols changes', () => {
-    const now = Date.parse('2026-12-15T12:00:00Z');
-    expect(barsPath('AAPL', 'STOCK', now)).toBe('/stocks/bars?symbol=AAPL&timeframe=1Day&range=1Y');
-    expect(barsPath('BTC-USD', 'CRYPTO', now)).toBe('/crypto/bars?symbol=BTC-USD&timeframe=1Day&start=2025-12-15&end=2026-12-15');
-    expect(barsPath('EURUSD=X', 'FOREX', now)).toBe('/forex/timeseries?pair=EURUSD%3DX&interval=daily&start_date=2025-12-15&end_date=2026-12-15');
+  it('recomputes only when the set of symbols changes', () => {
     const a = [{ ...asset('B'), price: 1 }, asset('A')];
     expect(perfKey(a)).toBe(perfKey([asset('A'), { ...asset('B'), price: 2 }]));
     expect(perfKey(a)).not.toBe(perfKey([...a, asset('C')]));

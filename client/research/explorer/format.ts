@@ -1,5 +1,5 @@
 // Labels and number formats of the Explorer's rows.
-import type { AssetRef, AssetType } from '../../watchlists/assetRef';
+import type { AssetRef, AssetType } from '../../shared/asset/assetRef';
 
 export const KIND_BADGE: Record<AssetType, string> = { STOCK: 'STK', CRYPTO: 'CRY', FOREX: 'FX', COMMODITY: 'CMD' };
 /** Fixed texts, not counts of anything loaded. */

@@ -1,12 +1,11 @@
 // The watchlist performance table: one year of daily bars per item, and the change over
 // 5, 30 and 180 days from them.
-import type { AssetRef, AssetType } from '../../watchlists/assetRef';
+import type { AssetRef } from '../../shared/asset/assetRef';
+import type { Bar } from '../../shared/bars/bar';
+import { barsRoute } from '../../shared/bars/routes';
 
-export interface Bar {
-  time: number;
-  open: number;
-  close: number;
-}
+/** What the change needs of a bar. */
+export type PerfBar = Pick<Bar, 'time' | 'open' | 'close'>;
 
 export interface PerfRow {
   asset: AssetRef;
@@ -21,31 +20,10 @@ const DAY_S = 86_400;
 
 type Getter = (path: string) => Promise<unknown>;
 
-const isoDay = (ms: number) => new Date(ms).toISOString().slice(0, 10);
-
-/** The one-year daily price history request of each kind. */
-export function barsPath(symbol: string, type: AssetType, nowMs: number): string {
-  const s = encodeURIComponent(symbol);
-  const end = isoDay(nowMs);
-  const startDate = new Date(nowMs);
-  startDate.setUTCFullYear(startDate.getUTCFullYear() - 1);
-  const start = isoDay(startDate.getTime());
-  switch (type) {
-    case 'CRYPTO':
-      return `/crypto/bars?symbol=${s}&timeframe=1Day&start=${start}&end=${end}`;
-    case 'FOREX':
-      return `/forex/timeseries?pair=${s}&interval=daily&start_date=${start}&end_date=${end}`;
-    case 'COMMODITY':
-      return `/commodities/timeseries?symbol=${s}&interval=daily&start_date=${start}&end_date=${end}`;
-    default:
-      return `/stocks/bars?symbol=${s}&timeframe=1Day&range=1Y`;
-  }
-}
-
 /** Bars from an answer: a list, or a `data` list; `time` in seconds, or a `date` text. */
-export function readBars(answer: unknown): Bar[] {
+export function readBars(answer: unknown): PerfBar[] {
   const list = Array.isArray(answer) ? answer : Array.isArray((answer as { data?: unknown })?.data) ? (answer as { data: unknown[] }).data : [];
-  const out: Bar[] = [];
+  const out: PerfBar[] = [];
   for (const v of list) {
     if (!v || typeof v !== 'object') continue;
     const b = v as Record<string, unknown>;
@@ -59,7 +37,7 @@ export function readBars(answer: unknown): Bar[] {
 }
 
 /** (last close − open of the first bar at or after last time − N days) ÷ that open × 100. */
-export function changeOver(bars: Bar[], days: number): number | null {
+export function changeOver(bars: readonly PerfBar[], days: number): number | null {
   if (bars.length < 2) return null;
   const last = bars[bars.length - 1];
   const from = last.time - days * DAY_S;
@@ -72,7 +50,7 @@ export async function computePerformance(items: AssetRef[], get: Getter, nowMs: 
   return Promise.all(
     items.slice(0, PERF_ITEMS).map(async (asset) => {
       try {
-        const bars = readBars(await get(barsPath(asset.symbol, asset.type, nowMs)));
+        const bars = readBars(await get(barsRoute(asset.type, asset.symbol, '1Y', nowMs)));
         return { asset, d5: changeOver(bars, PERF_DAYS.d5), m1: changeOver(bars, PERF_DAYS.m1), m6: changeOver(bars, PERF_DAYS.m6) };
       } catch {
         return { asset, d5: null, m1: null, m6: null };

@@ -2,7 +2,7 @@
 // so the sign-in screens do not wait for it.
 import { registerTexts } from '../../core/i18n';
 import { lazyView } from '../../core/ui/LazyView';
-import { setColumnContent } from '../../workspace/columns';
+import { setColumnContent } from '../../workspace';
 import { explorerTexts } from './texts';
 
 registerTexts('explorer', explorerTexts);

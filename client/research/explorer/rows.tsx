@@ -3,15 +3,16 @@ import { useEffect, useRef, useState, type DragEvent, type MouseEvent } from 're
 import { ChevronDown, ChevronRight, Folder, FolderInput, FolderOpen, FolderPlus, Trash2, X } from 'lucide-react';
 import { useTranslate } from '../../core/i18n/useLanguage';
 import { flags } from '../../core/platform';
-import type { AssetRef } from '../../watchlists/assetRef';
-import type { WatchlistFolder } from '../../watchlists/assetStore';
-import { AssetStore } from '../../watchlists/instance';
+import type { AssetRef } from '../../shared/asset/assetRef';
+import type { WatchlistFolder } from '../../watchlists';
+import { AssetStore } from '../../watchlists';
 import { copySymbol, openAsset } from './actions';
 import { assetMenuHead } from './AssetRow';
 import { useOpenMenu } from './context';
 import { startAssetDrag, startFolderDrag, useDropTarget, type Dropped } from './drag';
 import { changeTone, dayChange, watchlistPrice } from './format';
 import { folderAssets, pickerFolders } from './tree';
+import { useDismiss } from '../../shared/ui/useDismiss';
 
 export const ROW_HEIGHT = 28;
 export const INDENT = 12;
@@ -133,21 +134,10 @@ function FolderPicker({ symbol, folderId, onClose }: { symbol: string; folderId:
   const folders = AssetStore.getState().folders;
   const box = useRef<HTMLDivElement>(null);
   const choices = pickerFolders(folders, folderId);
+  useDismiss(true, box, onClose);
   useEffect(() => {
-    const onDown = (e: Event) => {
-      if (!box.current?.contains(e.target as Node)) onClose();
-    };
-    const onKey = (e: KeyboardEvent) => e.key === 'Escape' && onClose();
-    document.addEventListener('mousedown', onDown, true);
-    document.addEventListener('touchstart', onDown, true);
-    document.addEventListener('keydown', onKey);
     box.current?.querySelector<HTMLButtonElement>('button')?.focus();
-    return () => {
-      document.removeEventListener('mousedown', onDown, true);
-      document.removeEventListener('touchstart', onDown, true);
-      document.removeEventListener('keydown', onKey);
-    };
-  }, [onClose]);
+  }, []);
   const choose = (target: string | null) => {
     const s = AssetStore.getState();
     if (folderId) s.removeFromFolder(folderId, symbol);

@@ -1,7 +1,7 @@
 // The watchlist body as flat rows (for a virtualised list), the visible order of its symbols
 // and the multi-selection rules. Pure functions of the store's groups and folders.
-import type { AssetRef } from '../../watchlists/assetRef';
-import type { WatchlistFolder } from '../../watchlists/assetStore';
+import type { AssetRef } from '../../shared/asset/assetRef';
+import type { WatchlistFolder } from '../../watchlists';
 
 export type BodyRow =
   | { kind: 'folder'; key: string; folder: WatchlistFolder; depth: number; count: number }

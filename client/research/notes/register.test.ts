@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { onAppEvent } from '../../core/events/appEvents';
-import { LayoutStore } from '../../workspace/layoutStore';
+import { LayoutStore } from '../../workspace';
 import { takeNotesRequest } from './drafts';
 import { openAssetNotes } from './register';
 

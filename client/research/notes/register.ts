@@ -3,8 +3,8 @@
 // section itself loads with the asset panel.
 import { onAppEvent, sendAppEvent } from '../../core/events/appEvents';
 import { registerStartupAction } from '../../core/ui/registry';
-import { inferAssetType } from '../../watchlists/assetRef';
-import { LayoutStore } from '../../workspace/layoutStore';
+import { inferAssetType } from '../../shared/asset/assetRef';
+import { LayoutStore } from '../../workspace';
 import { requestNotes } from './drafts';
 
 export function openAssetNotes(payload: { symbol?: unknown; content?: unknown } | undefined): void {

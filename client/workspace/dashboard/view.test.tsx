@@ -21,7 +21,7 @@ vi.mock('./widgets', async () => {
   return {
     widgetLoaders: {
       crypto: async () => ({
-        default: () => {
+        default: function CryptoBody() {
           cryptoBodyDraws++;
           const btc = useStore(DashboardStore, (s) => s.data?.crypto?.BTC?.price);
           return <p>BTC {btc}</p>;

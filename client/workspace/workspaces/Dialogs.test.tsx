@@ -4,7 +4,7 @@ import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { onAppEvent } from '../../core/events/appEvents';
 import { registerTexts, setLanguageOverride } from '../../core/i18n';
-import { AssetStore } from '../../watchlists/instance';
+import { AssetStore } from '../../watchlists';
 import { CreateWorkspaceDialog, ManageWorkspacesDialog, TemplatePicker } from './Dialogs';
 import { workspaceTexts } from './texts';
 import { WorkspaceStore } from './workspaceStore';
@@ -33,7 +33,7 @@ afterEach(async () => {
   WorkspaceStore.setState(initial, true);
 });
 
-const button = (name: string) => [...el.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') ?? b.textContent) === name)!;
+const button = (name: string) => [...document.body.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') ?? b.textContent) === name)!;
 const click = (b: HTMLElement) => act(async () => b.click());
 const key = (target: Element, k: string) => act(async () => void target.dispatchEvent(new KeyboardEvent('keydown', { key: k, bubbles: true })));
 async function type(input: HTMLInputElement, value: string) {
@@ -49,7 +49,9 @@ describe('new-workspace dialog', () => {
     const onClose = vi.fn();
     AssetStore.getState().setSymbols(['SPY']);
     await act(async () => root.render(<CreateWorkspaceDialog onClose={onClose} />));
-    const name = el.querySelector<HTMLInputElement>('input[type="text"]')!;
+    // Drawn in <body>, where no column's stacking context can put a chart above it.
+    expect(document.querySelector('.vw-backdrop')!.parentElement).toBe(document.body);
+    const name = document.body.querySelector<HTMLInputElement>('input[type="text"]')!;
     expect(document.activeElement).toBe(name);
     expect(button('Markets').getAttribute('aria-pressed')).toBe('true');
     const create = button('Create') as HTMLButtonElement;
@@ -64,8 +66,8 @@ describe('new-workspace dialog', () => {
     expect(onClose).toHaveBeenCalledTimes(1);
 
     await act(async () => root.render(<CreateWorkspaceDialog key="again" onClose={onClose} />));
-    for (const box of el.querySelectorAll<HTMLInputElement>('input[type="checkbox"]')) await click(box);
-    await type(el.querySelector<HTMLInputElement>('input[type="text"]')!, 'Blank');
+    for (const box of document.body.querySelectorAll<HTMLInputElement>('input[type="checkbox"]')) await click(box);
+    await type(document.body.querySelector<HTMLInputElement>('input[type="text"]')!, 'Blank');
     await click(button('Create'));
     const blank = WorkspaceStore.getState().workspaces.find((w) => w.name === 'Blank')!;
     expect(blank.snapshot).toEqual({});
@@ -79,28 +81,28 @@ describe('manage dialog', () => {
     WorkspaceStore.getState().createWorkspace('Beta');
     const onClose = vi.fn();
     await act(async () => root.render(<ManageWorkspacesDialog onClose={onClose} />));
-    const renameAlpha = () => click(el.querySelectorAll<HTMLButtonElement>('.vw-hover-actions')[0].querySelector('button')!);
+    const renameAlpha = () => click(document.body.querySelectorAll<HTMLButtonElement>('.vw-hover-actions')[0].querySelector('button')!);
 
     await renameAlpha();
-    let field = el.querySelector<HTMLInputElement>('.vw-rename input')!;
+    let field = document.body.querySelector<HTMLInputElement>('.vw-rename input')!;
     await type(field, 'Gamma');
     await key(field, 'Escape');
     expect(onClose).not.toHaveBeenCalled();
-    expect(el.querySelector('.vw-rename')).toBeNull();
+    expect(document.body.querySelector('.vw-rename')).toBeNull();
     expect(WorkspaceStore.getState().workspaces[0].name).toBe('Alpha');
 
     await renameAlpha();
-    field = el.querySelector<HTMLInputElement>('.vw-rename input')!;
+    field = document.body.querySelector<HTMLInputElement>('.vw-rename input')!;
     await type(field, '  ');
     await click(button('Save name'));
     expect(WorkspaceStore.getState().workspaces[0].name).toBe('Alpha');
     await renameAlpha();
-    field = el.querySelector<HTMLInputElement>('.vw-rename input')!;
+    field = document.body.querySelector<HTMLInputElement>('.vw-rename input')!;
     await type(field, ' Gamma ');
     await act(async () => field.form!.requestSubmit());
     expect(WorkspaceStore.getState().workspaces[0].name).toBe('Gamma');
 
-    await click(el.querySelectorAll<HTMLButtonElement>('.vw-hover-actions')[0].querySelectorAll('button')[1]);
+    await click(document.body.querySelectorAll<HTMLButtonElement>('.vw-hover-actions')[0].querySelectorAll('button')[1]);
     await click(button('Confirm delete'));
     expect(WorkspaceStore.getState().workspaces.map((w) => w.name)).toEqual(['Beta']);
     expect(WorkspaceStore.getState().workspaces.some((w) => w.id === id)).toBe(false);
@@ -116,14 +118,14 @@ describe('template picker', () => {
     const off = onAppEvent('veko:toast', (t) => toasts.push(t));
     const onClose = vi.fn();
     await act(async () => root.render(<TemplatePicker onClose={onClose} />));
-    expect(el.querySelector('h2')!.textContent).toBe('Plantillas de dashboard');
-    expect(el.querySelector('[data-template="macro"] .vw-card-count')!.textContent).toBe('8 widgets');
-    await click(el.querySelector<HTMLButtonElement>('[data-template="crypto"]')!);
-    expect(el.querySelector('h2')!.textContent).toBe('¿Aplicar Mesa Cripto?');
+    expect(document.body.querySelector('h2')!.textContent).toBe('Plantillas de dashboard');
+    expect(document.body.querySelector('[data-template="macro"] .vw-card-count')!.textContent).toBe('8 widgets');
+    await click(document.body.querySelector<HTMLButtonElement>('[data-template="crypto"]')!);
+    expect(document.body.querySelector('h2')!.textContent).toBe('¿Aplicar Mesa Cripto?');
     await key(document.body, 'Escape');
-    expect(el.querySelector('h2')!.textContent).toBe('Plantillas de dashboard');
+    expect(document.body.querySelector('h2')!.textContent).toBe('Plantillas de dashboard');
     expect(onClose).not.toHaveBeenCalled();
-    await click(el.querySelector<HTMLButtonElement>('[data-template="crypto"]')!);
+    await click(document.body.querySelector<HTMLButtonElement>('[data-template="crypto"]')!);
     await click(button('Guardar como nuevo workspace'));
     off();
     expect(WorkspaceStore.getState().getActive()).toMatchObject({ name: 'Crypto Trader', snapshot: { templateId: 'crypto' } });

@@ -11,6 +11,7 @@ import { TEMPLATES, templateDescription, templateName, type DashboardTemplate } 
 import { WorkspaceUi, type WorkspaceDialog } from './uiStore';
 import { WorkspaceStore } from './workspaceStore';
 import './workspaces.css';
+import { ModalLayer } from '../../shared/ui/ModalLayer';
 
 export const NAME_MAX = 48;
 
@@ -50,25 +51,27 @@ function DialogFrame({ titleId, title, closeLabel, onClose, onEscape, testId, wi
   }, []);
 
   return (
-    <div className="vw-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div
-        className={wide ? 'vw-dialog vw-dialog-wide' : 'vw-dialog'}
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        tabIndex={-1}
-        ref={dialog}
-        data-testid={testId}
-      >
-        <header className="vw-dialog-head">
-          <h2 id={titleId}>{title}</h2>
-          <button type="button" className="vw-icon-btn" aria-label={closeLabel} title={closeLabel} onClick={onClose}>
-            <X aria-hidden="true" width={16} height={16} />
-          </button>
-        </header>
-        {children}
+    <ModalLayer>
+      <div className="vw-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+        <div
+          className={wide ? 'vw-dialog vw-dialog-wide' : 'vw-dialog'}
+          role="dialog"
+          aria-modal="true"
+          aria-labelledby={titleId}
+          tabIndex={-1}
+          ref={dialog}
+          data-testid={testId}
+        >
+          <header className="vw-dialog-head">
+            <h2 id={titleId}>{title}</h2>
+            <button type="button" className="vw-icon-btn" aria-label={closeLabel} title={closeLabel} onClick={onClose}>
+              <X aria-hidden="true" width={16} height={16} />
+            </button>
+          </header>
+          {children}
+        </div>
       </div>
-    </div>
+    </ModalLayer>
   );
 }
 

@@ -8,6 +8,7 @@ import { WorkspaceIcon } from './icons';
 import { desk } from './instance';
 import { MENU_MAX_ITEMS, SAVED_MARK_MS, WorkspaceUi } from './uiStore';
 import { WorkspaceStore } from './workspaceStore';
+import { useDismiss } from '../../shared/ui/useDismiss';
 
 /** True for a while after each "saved" event. */
 function useSavedMark(): boolean {
@@ -41,24 +42,12 @@ export function WorkspaceSwitcher() {
   const chip = useRef<HTMLButtonElement>(null);
   const menu = useRef<HTMLDivElement>(null);
 
+  useDismiss(open, root, (reason) => {
+    setOpen(false);
+    if (reason === 'escape') chip.current?.focus();
+  });
   useEffect(() => {
-    if (!open) return;
-    const onPress = (e: PointerEvent) => {
-      if (!root.current?.contains(e.target as Node)) setOpen(false);
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape') return;
-      e.preventDefault();
-      setOpen(false);
-      chip.current?.focus();
-    };
-    document.addEventListener('pointerdown', onPress, true);
-    document.addEventListener('keydown', onKey);
-    menu.current?.querySelector<HTMLButtonElement>('button')?.focus();
-    return () => {
-      document.removeEventListener('pointerdown', onPress, true);
-      document.removeEventListener('keydown', onKey);
-    };
+    if (open) menu.current?.querySelector<HTMLButtonElement>('button')?.focus();
   }, [open]);
 
   const act = (run: () => void) => () => {

@@ -10,14 +10,14 @@ import {
   OPEN_TABS_KEY,
   TODAY_AUTOLOAD_DISABLED_KEY,
 } from '../../core/persist/keys';
-import type { AssetState } from '../../watchlists/assetStore';
+import type { AssetState } from '../../watchlists';
 import type { LayoutSet } from '../dashboard/grid/layoutTypes';
 import type { LayoutState } from '../layoutStore';
-import { fixedTabRecord, isKnownTabId, parseTabRecord, type TabRecord } from '../tabKinds';
+import { createSafeStorage, type KeyValue } from '../../shared/storage/safeStorage';
+import { fixedTabRecord, isKnownTabId, parseTabRecord, type TabRecord } from '../../shared/tabs/tabKinds';
 import { expandTemplateLayout, findTemplate } from './templates';
 import type { Workspace, WorkspaceSnapshot, WorkspaceStoreApi } from './workspaceStore';
 
-type KeyValue = Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
 
 /** What the desk reads and changes of the watchlists. */
 export type DeskAssets = Pick<AssetState, 'watchlist' | 'watchlistId' | 'watchlists' | 'setActiveWatchlist' | 'setSymbols' | 'addSymbols'>;
@@ -28,6 +28,8 @@ export interface DeskDeps {
   assets: Pick<StoreApi<DeskAssets>, 'getState'>;
   pinIds: () => string[];
   storage: KeyValue | null;
+  /** A write was refused for lack of room. */
+  onStorageFull?: (key: string) => void;
   emit: <K extends 'veko:workspace-saved' | 'veko:apply-template-layout'>(name: K, payload: AppEventMap[K]) => void;
   now: () => number;
 }
@@ -76,36 +78,8 @@ export function utcDayKey(ms: number): string {
 const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
 
 export function createDesk(deps: DeskDeps): Desk {
-  const read = (key: string): string | null => {
-    try {
-      return deps.storage?.getItem(key) ?? null;
-    } catch {
-      return null;
-    }
-  };
-  const write = (key: string, value: string): void => {
-    try {
-      deps.storage?.setItem(key, value);
-    } catch {
-      // a desk that cannot be stored still shows
-    }
-  };
-  const remove = (key: string): void => {
-    try {
-      deps.storage?.removeItem(key);
-    } catch {
-      // nothing to keep
-    }
-  };
-  const readJson = (key: string): unknown => {
-    const raw = read(key);
-    if (raw === null) return undefined;
-    try {
-      return JSON.parse(raw);
-    } catch {
-      return undefined;
-    }
-  };
+  // A full storage is reported like every other store's; the desk still shows.
+  const { read, readJson, write, remove } = createSafeStorage(deps.storage, { onFull: deps.onStorageFull });
 
   function storedTabs(): { tabs: TabRecord[]; active: string | null } {
     const saved = readJson(OPEN_TABS_KEY);

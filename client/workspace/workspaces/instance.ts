@@ -1,7 +1,8 @@
 // The program's desk operations, wired to the real stores.
 import { sendAppEvent } from '../../core/events/appEvents';
-import { PinStore } from '../../assistant/pins/pinStore';
-import { AssetStore } from '../../watchlists/instance';
+import { reportStorageFull } from '../../core/persist/localStore';
+import { PinStore } from '../../assistant';
+import { AssetStore } from '../../watchlists';
 import { LayoutStore } from '../layoutStore';
 import { createDesk, type DeskDeps } from './desk';
 import { WorkspaceStore } from './workspaceStore';
@@ -22,6 +23,10 @@ export const desk = createDesk({
   assets: AssetStore,
   pinIds: () => PinStore.getState().pins.map((p) => p.id),
   storage: localStorageOrNull(),
+  onStorageFull: (key) => {
+    console.warn('[Storage] local storage is full; could not keep', key);
+    reportStorageFull();
+  },
   emit,
   now: () => Date.now(),
 });

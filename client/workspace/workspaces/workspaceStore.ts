@@ -3,9 +3,10 @@
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import { showToast, type ToastKind } from '../../core/events/appEvents';
 import { WORKSPACES_ACTIVE_KEY, WORKSPACES_KEY } from '../../core/persist/keys';
-import { reportStorageFull, isQuotaError } from '../../core/persist/localStore';
+import { reportStorageFull } from '../../core/persist/localStore';
 import type { LayoutSet } from '../dashboard/grid/layoutTypes';
-import type { TabRecord } from '../tabKinds';
+import { createSafeStorage, type KeyValue } from '../../shared/storage/safeStorage';
+import type { TabRecord } from '../../shared/tabs/tabKinds';
 import { expandTemplateLayout, findTemplate, type TemplateId } from './templates';
 
 export interface WorkspaceSnapshot {
@@ -82,7 +83,6 @@ export function sizeToastText(systemLanguage: string): string {
     : `Cannot save workspace: snapshot exceeds ${limit} cap.`;
 }
 
-type KeyValue = Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
 
 export interface WorkspaceDeps {
   storage: KeyValue | null;
@@ -112,27 +112,7 @@ export const SEEDED_DESKS: readonly { name: string; icon: string; templateId: Te
 ];
 
 export function createWorkspaceStore(deps: WorkspaceDeps): WorkspaceStoreApi {
-  function read(key: string): string | null {
-    try {
-      return deps.storage?.getItem(key) ?? null;
-    } catch {
-      return null;
-    }
-  }
-  function write(key: string, value: string): void {
-    try {
-      deps.storage?.setItem(key, value);
-    } catch (e) {
-      if (isQuotaError(e)) deps.onStorageFull?.();
-    }
-  }
-  function remove(key: string): void {
-    try {
-      deps.storage?.removeItem(key);
-    } catch {
-      // nothing to keep
-    }
-  }
+  const { read, write, remove } = createSafeStorage(deps.storage, { onFull: () => deps.onStorageFull?.() });
 
   let counter = 0;
   const newId = (now: number) => `ws-${now}-${++counter}`;

@@ -10,9 +10,9 @@ import {
   WORKSPACES_ACTIVE_KEY,
   WORKSPACES_KEY,
 } from '../../core/persist/keys';
-import type { AssetRef } from '../../watchlists/assetRef';
+import type { AssetRef } from '../../shared/asset/assetRef';
 import type { DockingHandle } from '../layoutStore';
-import { fixedTabRecord, type TabRecord } from '../tabKinds';
+import { fixedTabRecord, type TabRecord } from '../../shared/tabs/tabKinds';
 import { createDesk, matchWorkspace, type DeskAssets } from './desk';
 import { expandTemplateLayout, findTemplate } from './templates';
 import { createWorkspaceStore, sizeToastText, type Workspace } from './workspaceStore';
@@ -205,7 +205,9 @@ const assetTab = (symbol: string): TabRecord => ({
   params: { asset: { symbol, type: 'STOCK', name: symbol } },
 });
 
-function deskSetup(opts: { watchlist?: string[]; docking?: DockingHandle | null; storage?: MemoryStorage; now?: number } = {}) {
+function deskSetup(
+  opts: { watchlist?: string[]; docking?: DockingHandle | null; storage?: MemoryStorage; now?: number; onStorageFull?: (key: string) => void } = {},
+) {
   const { storage, store } = setup(opts.storage, { now: opts.now ?? T0 });
   const groups = [
     { id: 'g1', name: 'Main', symbols: (opts.watchlist ?? []).map(ref), itemIdMap: {} },
@@ -233,6 +235,7 @@ function deskSetup(opts: { watchlist?: string[]; docking?: DockingHandle | null;
     assets,
     pinIds: () => ['pin-1'],
     storage,
+    onStorageFull: opts.onStorageFull,
     emit,
     now: () => opts.now ?? T0,
   });
@@ -240,6 +243,17 @@ function deskSetup(opts: { watchlist?: string[]; docking?: DockingHandle | null;
 }
 
 describe('desk', () => {
+  it('reports a write refused by a full storage and still decides', () => {
+    const storage = new MemoryStorage();
+    const onStorageFull = vi.fn();
+    const { desk } = deskSetup({ storage, onStorageFull });
+    storage.setItem = () => {
+      throw Object.assign(new Error('full'), { name: 'QuotaExceededError' });
+    };
+    expect(desk.runDailySwitch()).toBe('no-workspace');
+    expect(onStorageFull).toHaveBeenCalledWith(LAST_APP_OPEN_DAY_KEY);
+  });
+
   it('captures the shown layout, pins, active watchlist and tabs, and puts them back', () => {
     const docking = fakeDocking([fixedTabRecord('dashboard'), assetTab('AAPL')]);
     docking.activate('STOCK-AAPL');

@@ -1,6 +1,6 @@
 // Commodities: statistics, related commodities and seasonality.
 import { useTranslate } from '../../../core/i18n/useLanguage';
-import { LayoutStore } from '../../../workspace/layoutStore';
+import { LayoutStore } from '../../../workspace';
 import type { SectionViewProps } from '../../asset/types';
 import { compact, dec, MISSING, pct, shortDate, signed, signedPct, toneOf, upTo } from '../technical/format';
 import { Gauge, Section, toneClass } from '../technical/ui';

@@ -2,7 +2,7 @@
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { setLanguageOverride } from '../../../core/i18n';
-import { LayoutStore } from '../../../workspace/layoutStore';
+import { LayoutStore } from '../../../workspace';
 import type { AssetType, PanelState, SourceId } from '../../asset/types';
 import { technicalSections } from '../technical';
 import { panelState, sectionHost } from '../testRender';

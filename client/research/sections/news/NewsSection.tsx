@@ -1,6 +1,6 @@
 // "News": the instrument's latest headlines, each opened in the system browser.
 import type { MouseEvent } from 'react';
-import { formatRelative } from '../../../assistant/format';
+import { formatRelative } from '../../../shared/format/format';
 import { useLanguage, useTranslate } from '../../../core/i18n/useLanguage';
 import { openExternal } from '../../../core/shell/opener';
 import type { SectionViewProps } from '../../asset/types';

@@ -1,5 +1,5 @@
 // The news section: every kind, at the panel's foot below the notes.
-import { ASSET_TYPES } from '../../../watchlists/assetRef';
+import { ASSET_TYPES } from '../../../shared/asset/assetRef';
 import { section, type AnySectionDef } from '../../asset/types';
 import { NewsSection } from './NewsSection';
 import { selectNews } from './select';

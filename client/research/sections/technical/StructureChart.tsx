@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useRef } from 'react';
 import { useTranslate } from '../../../core/i18n/useLanguage';
 import { reportError } from '../../../core/reporting';
-import type { Bar } from '../../asset/types';
+import type { Bar } from '../../../shared/bars/bar';
 import { orderedBars } from '../../chart/bars';
 import { breakMarkers, structureLines, type LineKind, type MarketStructure } from './model';
 

@@ -1,6 +1,6 @@
 // Number and date formats shared by the technical and by-kind sections: decimals and compact
 // amounts follow the interface language's locale; a missing value reads "--".
-import { interfaceLocale, MISSING, priceDecimals } from '../../../assistant/format';
+import { interfaceLocale, MISSING, priceDecimals } from '../../../shared/format/format';
 import { numberFormat as sharedNumberFormat } from '../../../core/i18n/formatters';
 import type { AssetType } from '../../asset/types';
 

@@ -1,5 +1,5 @@
 // Section definitions of this family, in catalogue order.
-import { ASSET_TYPES } from '../../../watchlists/assetRef';
+import { ASSET_TYPES } from '../../../shared/asset/assetRef';
 import { section, type AnySectionDef } from '../../asset/types';
 import { PerformanceSection } from './PerformanceSection';
 import { selectPerformance, selectStructure, selectTechnical } from './select';

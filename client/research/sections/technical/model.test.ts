@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { setLanguageOverride } from '../../../core/i18n';
-import type { Bar, PanelState } from '../../asset/types';
+import type { Bar } from '../../../shared/bars/bar';
+import type { PanelState } from '../../asset/types';
 import { compact, dec, signedPct } from './format';
 import { breakMarkers, MAX_STRUCTURE_LINES, performance, readStructure, readTechSummary, structureLines, techVerdict } from './model';
 import { selectPerformance, selectStructure, selectTechnical } from './select';

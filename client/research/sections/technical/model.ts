@@ -1,5 +1,5 @@
 // What the technical, structure and performance sections read from the panel's state.
-import type { Bar } from '../../asset/types';
+import type { Bar } from '../../../shared/bars/bar';
 import { clamp, isObject, list, num, text, toSeconds } from './format';
 
 // ---- Technical summary -------------------------------------------------------------------

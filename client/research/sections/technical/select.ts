@@ -1,5 +1,6 @@
 // The selectors of this family: what each section draws, or null when it is absent.
-import type { Bar, PanelState } from '../../asset/types';
+import type { Bar } from '../../../shared/bars/bar';
+import type { PanelState } from '../../asset/types';
 import { performance, readStructure, readTechSummary, type MarketStructure, type Performance, type TechSummary } from './model';
 
 export interface TechnicalData {

@@ -1,5 +1,5 @@
 // The trading data section: every kind, first in the market column.
-import { ASSET_TYPES } from '../../../watchlists/assetRef';
+import { ASSET_TYPES } from '../../../shared/asset/assetRef';
 import { section, type AnySectionDef } from '../../asset/types';
 import { selectTrading } from './select';
 import { TradingDataSection } from './TradingDataSection';

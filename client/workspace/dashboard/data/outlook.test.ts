@@ -5,7 +5,7 @@ import { createOutlookParser, openOutlookStream, OUTLOOK_PATH, type OutlookEvent
 const enc = new TextEncoder();
 const BODY =
   'data: {"type":"data","section":"macro_indicators","data":{"vix":{"level":14.2}}}\n\n' +
-  ': comment\nevent: x\ndata: {"type":"ignored"}\ndata: {"type":"summary_chunk","content":"Índices ↑"}\n\n' +
+  ': comment\nevent: x\ndata: {"type":"summary_chunk",\ndata:"content":"Índices ↑"}\n\n' +
   'data: not json\n\n' +
   'data: [DONE]\n\n' +
   'data: [1,2]\n\n' +
@@ -27,13 +27,16 @@ function pieces(size: number): Uint8Array[] {
 
 function collect() {
   const events: OutlookEvent[] = [];
+  const malformed: string[] = [];
   let resolve!: (v: { events: OutlookEvent[]; error?: Error; done: boolean }) => void;
   const result = new Promise<{ events: OutlookEvent[]; error?: Error; done: boolean }>((r) => (resolve = r));
   return {
     events,
+    malformed,
     result,
     cb: {
       onEvent: (e: OutlookEvent) => events.push(e),
+      onMalformed: (data: string) => malformed.push(data),
       onError: (error: Error) => resolve({ events, error, done: false }),
       onComplete: () => resolve({ events, done: true }),
     },
@@ -47,12 +50,13 @@ describe('outlook stream parsing', () => {
       new Response(new ReadableStream({ start: (ctl) => (pieces(size).forEach((p) => ctl.enqueue(p)), ctl.close()) }), { status: 200 });
     openOutlookStream(c.cb, { fetch, baseUrl: 'http://x' });
     expect(await c.result).toEqual({ events: WANT, done: true });
+    expect(c.malformed).toEqual(['not json']);
   });
 
   it('separators straddling fed texts are found', () => {
     const got: OutlookEvent[] = [];
     const p = createOutlookParser((e) => got.push(e));
-    for (const t of ['data: {"a":1}\n', '\ndata: {"b":2}\r\n', '\r\n\n', 'data: {"c":3}\n\n']) p.feed(t);
+    for (const t of ['data: {"a":1}\n', '\ndata: {"b":2}\r\n', '\r\n\n', 'data: {"c":3}\n\n']) p.pushText(t);
     expect(got).toEqual([{ a: 1 }, { b: 2 }, { c: 3 }]);
   });
 

@@ -1,6 +1,6 @@
 // The daily market-outlook stream: server-sent events over GET, without the session's token.
 // Inside the shell it travels through the shell's HTTP command, elsewhere through fetch.
-import { shellFetch } from '../../../core/api';
+import { EventStreamParser, jsonMessages, shellFetch, warnMalformed, type MalformedHandler } from '../../../core/api';
 import { API_URL } from '../../../core/config';
 
 export type OutlookEvent = Record<string, unknown> & { type?: string };
@@ -9,6 +9,8 @@ export interface OutlookCallbacks {
   onEvent: (event: OutlookEvent) => void;
   onError: (error: Error) => void;
   onComplete: () => void;
+  /** An event whose payload is not JSON; without it a tagged console warning. */
+  onMalformed?: MalformedHandler;
 }
 
 export interface OutlookDeps {
@@ -17,42 +19,10 @@ export interface OutlookDeps {
 }
 
 export const OUTLOOK_PATH = '/market-outlook/daily/stream?includeAiSummary=true';
-const DATA_PREFIX = 'data: ';
 
-/** Splits text at blank lines; each finished event's last "data: " payload that is a JSON object goes out. */
-export function createOutlookParser(emit: (event: OutlookEvent) => void) {
-  let buffer = '';
-  let scanFrom = 0;
-  const block = (text: string) => {
-    let payload: string | undefined;
-    for (const raw of text.split('\n')) {
-      const line = raw.endsWith('\r') ? raw.slice(0, -1) : raw;
-      if (line.startsWith(DATA_PREFIX)) payload = line.slice(DATA_PREFIX.length);
-    }
-    if (payload === undefined || payload === '[DONE]') return;
-    let parsed: unknown;
-    try {
-      parsed = JSON.parse(payload);
-    } catch {
-      return;
-    }
-    if (parsed && typeof parsed === 'object' && !Array.isArray(parsed)) emit(parsed as OutlookEvent);
-  };
-  return {
-    feed(text: string): void {
-      buffer += text;
-      let start = 0;
-      // Only the new text (and the one character before it) can complete a separator.
-      let at = buffer.indexOf('\n\n', Math.max(0, scanFrom - 1));
-      while (at >= 0) {
-        block(buffer.slice(start, at));
-        start = at + 2;
-        at = buffer.indexOf('\n\n', start);
-      }
-      buffer = buffer.slice(start);
-      scanFrom = buffer.length;
-    },
-  };
+/** Each event's JSON object goes out; "[DONE]" and other JSON values carry nothing here. */
+export function createOutlookParser(emit: (event: OutlookEvent) => void, onMalformed?: MalformedHandler): EventStreamParser {
+  return new EventStreamParser(jsonMessages({ onObject: (obj) => emit(obj as OutlookEvent), onMalformed }));
 }
 
 /** Opens the stream; the answer cancels it, after which no callback runs. */
@@ -70,15 +40,17 @@ export function openOutlookStream(cb: OutlookCallbacks, deps: OutlookDeps = { fe
       });
       if (!res.ok || !res.body) throw new Error(`Market outlook stream: ${res.status}`);
       const reader = res.body.getReader();
-      const decoder = new TextDecoder('utf-8');
-      const parser = createOutlookParser((e) => live() && cb.onEvent(e));
+      const parser = createOutlookParser(
+        (e) => live() && cb.onEvent(e),
+        (data, error) => live() && (cb.onMalformed ?? warnMalformed)(data, error),
+      );
       for (;;) {
         const { done, value } = await reader.read();
         if (!live()) return;
         if (done) break;
-        parser.feed(decoder.decode(value, { stream: true }));
+        parser.pushBytes(value);
       }
-      parser.feed(decoder.decode());
+      parser.end();
       if (live()) cb.onComplete();
     } catch (e) {
       if (!live()) return;

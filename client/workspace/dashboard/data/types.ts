@@ -1,6 +1,8 @@
 // Shapes of the market data the dashboard reads. Only fields the client uses are named.
 
-export interface Bar {
+/** The abbreviated daily bar a snapshot carries, as the server answers it (see shared/bars for
+ *  the bar the charts read). */
+export interface SnapshotBar {
   o?: number;
   h?: number;
   l?: number;
@@ -10,8 +12,8 @@ export interface Bar {
 
 export interface StockSnapshot {
   latestTrade?: { p?: number };
-  dailyBar?: Bar;
-  prevDailyBar?: Bar;
+  dailyBar?: SnapshotBar;
+  prevDailyBar?: SnapshotBar;
   currency?: string;
   week52High?: number;
   week52Low?: number;
@@ -23,8 +25,8 @@ export interface CryptoQuote {
   todaysChange?: number;
   todaysChangePerc?: number;
   dailyChange?: number;
-  dailyBar?: Bar;
-  prevDailyBar?: Bar;
+  dailyBar?: SnapshotBar;
+  prevDailyBar?: SnapshotBar;
   currency?: string;
   source?: string;
 }

@@ -5,7 +5,8 @@ import ReactGridLayout, { type Compactor, type EventCallback, type Layout } from
 import 'react-grid-layout/css/styles.css';
 import 'react-resizable/css/styles.css';
 import { useStore } from 'zustand';
-import { PinStore, type DashboardPin } from '../../../assistant/pins/pinStore';
+import { PinStore } from '../../../assistant';
+import type { DashboardPin } from '../../../shared/pins/types';
 import { onAppEvent } from '../../../core/events/appEvents';
 import { flags } from '../../../core/platform';
 import { WorkspaceStore } from '../../workspaces/workspaceStore';

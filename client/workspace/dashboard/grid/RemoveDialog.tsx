@@ -1,6 +1,7 @@
 // The destructive confirmation before a widget leaves the dashboard.
 import { useEffect, useRef } from 'react';
 import { useTranslate } from '../../../core/i18n/useLanguage';
+import { ModalLayer } from '../../../shared/ui/ModalLayer';
 
 export function RemoveDialog({ title, onConfirm, onCancel }: { title: string; onConfirm: () => void; onCancel: () => void }) {
   const t = useTranslate();
@@ -18,19 +19,21 @@ export function RemoveDialog({ title, onConfirm, onCancel }: { title: string; on
     };
   }, [onCancel]);
   return (
-    <div className="vk-dash-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onCancel()}>
-      <div className="vk-dash-dialog" role="alertdialog" aria-modal="true" aria-labelledby="vk-remove-title" aria-describedby="vk-remove-message">
-        <h2 id="vk-remove-title">{t('dashGrid.confirm.title')}</h2>
-        <p id="vk-remove-message">{t('dashGrid.confirm.message', { title })}</p>
-        <div className="vk-dash-dialog-actions">
-          <button type="button" className="vk-button" ref={cancel} onClick={onCancel}>
-            {t('dashGrid.confirm.cancel')}
-          </button>
-          <button type="button" className="vk-button vk-button-danger" onClick={onConfirm}>
-            {t('dashGrid.confirm.remove')}
-          </button>
+    <ModalLayer>
+      <div className="vk-dash-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onCancel()}>
+        <div className="vk-dash-dialog" role="alertdialog" aria-modal="true" aria-labelledby="vk-remove-title" aria-describedby="vk-remove-message">
+          <h2 id="vk-remove-title">{t('dashGrid.confirm.title')}</h2>
+          <p id="vk-remove-message">{t('dashGrid.confirm.message', { title })}</p>
+          <div className="vk-dash-dialog-actions">
+            <button type="button" className="vk-button" ref={cancel} onClick={onCancel}>
+              {t('dashGrid.confirm.cancel')}
+            </button>
+            <button type="button" className="vk-button vk-button-danger" onClick={onConfirm}>
+              {t('dashGrid.confirm.remove')}
+            </button>
+          </div>
         </div>
       </div>
-    </div>
+    </ModalLayer>
   );
 }

@@ -1,9 +1,10 @@
 // The footer's "Dashboard settings" menu: lock, reset, and every widget with a hide/show toggle.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { useStore } from 'zustand';
 import { Check, Eye, EyeOff, Lock, LockOpen, RotateCcw, Settings } from 'lucide-react';
 import { useLanguage, useTranslate } from '../../../core/i18n/useLanguage';
 import { ShippedSeenStore, isNewDue } from './newBadge';
+import { useDismiss } from '../../../shared/ui/useDismiss';
 
 export interface MenuWidget {
   id: string;
@@ -30,21 +31,7 @@ export function SettingsMenu({ widgets, getVisibleIds, locked, onToggleLock, onR
   const root = useRef<HTMLDivElement>(null);
   const seenAt = useStore(ShippedSeenStore, (s) => s.seenAt);
 
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (e: PointerEvent) => {
-      if (root.current && !root.current.contains(e.target as Node)) setOpen(false);
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') setOpen(false);
-    };
-    document.addEventListener('pointerdown', onPress, true);
-    document.addEventListener('keydown', onKey);
-    return () => {
-      document.removeEventListener('pointerdown', onPress, true);
-      document.removeEventListener('keydown', onKey);
-    };
-  }, [open]);
+  useDismiss(open, root, () => setOpen(false));
 
   const sorted = useMemo(() => [...widgets].sort((a, b) => a.title.localeCompare(b.title, lang)), [widgets, lang]);
 

@@ -9,6 +9,7 @@ import { useSecondClock } from './clock';
 import { StatusDot, sessionCountdown, sessionLabel, useMarketCalendar, type Translate } from './parts';
 import { REGION_CODES, VisibleRegionsStore, isRegionCode, toggleRegion } from './regions';
 import { sessionStatus } from './session';
+import { useDismiss } from '../../../shared/ui/useDismiss';
 
 function RegionStatus({ region, now, t }: { region: CalendarRegion; now: number; t: Translate }) {
   const s = sessionStatus(region, now);
@@ -49,24 +50,7 @@ function RegionMenu({ t, onClose, anchor }: { t: Translate; onClose: (refocus: b
   const ref = useRef<HTMLDivElement>(null);
   const headingId = useId();
 
-  useEffect(() => {
-    const onPress = (e: PointerEvent) => {
-      const target = e.target as Node | null;
-      if (target && !ref.current?.contains(target) && !anchor?.contains(target)) onClose(false);
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        e.stopPropagation();
-        onClose(true);
-      }
-    };
-    document.addEventListener('pointerdown', onPress, true);
-    document.addEventListener('keydown', onKey, true);
-    return () => {
-      document.removeEventListener('pointerdown', onPress, true);
-      document.removeEventListener('keydown', onKey, true);
-    };
-  }, [onClose, anchor]);
+  useDismiss(true, ref, (reason) => onClose(reason === 'escape'), { inside: [anchor] });
 
   useEffect(() => {
     ref.current?.querySelector<HTMLInputElement>('input:not(:disabled)')?.focus();

@@ -1,7 +1,7 @@
 // Small pieces the status bar, the ticker tape and the price widgets share.
 import { useEffect } from 'react';
 import { useStore } from 'zustand';
-import type { AssetType } from '../../../watchlists/assetRef';
+import type { AssetType } from '../../../shared/asset/assetRef';
 import { LayoutStore } from '../../layoutStore';
 import { marketCalendar, type CalendarState } from './calendar';
 import { STATUS_TONE, countdownText, type Session } from './session';

@@ -1,5 +1,5 @@
 // The ticker tape's items, built from the market overview record, and their texts.
-import type { AssetType } from '../../../watchlists/assetRef';
+import type { AssetType } from '../../../shared/asset/assetRef';
 import { forexChangePct, snapshotQuote } from '../data/derive';
 import type { MarketOverview, StockSnapshot } from '../data/types';
 

@@ -1,11 +1,12 @@
 // Bodies of pinned answer outputs: a table, a price chart, or the JSON itself.
 import { memo, useEffect, useMemo, useRef, useState } from 'react';
 import { useStore } from 'zustand';
-import { PriceChartView } from '../../../../assistant/charts';
-import { PinStore, type DashboardPin } from '../../../../assistant/pins/pinStore';
+import { PriceChartView } from '../../../../assistant';
+import { PinStore } from '../../../../assistant';
+import type { DashboardPin } from '../../../../shared/pins/types';
 import { api } from '../../../../core/api';
 import { useTranslate } from '../../../../core/i18n/useLanguage';
-import { barsPath } from '../../../../research/explorer/perf';
+import { barsRoute } from '../../../../shared/bars/routes';
 import { PIN_PREFIX } from '../registry';
 import { answerBars, chartAssetType, chartSymbol, ownBars, plotBars } from './pinChart';
 import { MAX_ROWS, formatCell, hiddenRowCount, tableColumns, tableRows } from './pinTable';
@@ -90,7 +91,7 @@ function ChartBody({ payload }: { payload: unknown }) {
     let live = true;
     setLoading(true);
     api
-      .get(barsPath(symbol, type, Date.now()))
+      .get(barsRoute(type, symbol, '1Y'))
       .then((answer) => live && setFetched({ symbol, bars: answerBars(answer) }))
       .catch(() => live && setFetched(null))
       .finally(() => live && setLoading(false));

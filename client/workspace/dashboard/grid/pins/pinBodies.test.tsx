@@ -2,7 +2,8 @@
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { PinStore, type DashboardPin } from '../../../../assistant/pins/pinStore';
+import { PinStore } from '../../../../assistant';
+import type { DashboardPin } from '../../../../shared/pins/types';
 import { registerTexts } from '../../../../core/i18n';
 import { dashboardGridTexts } from '../texts';
 import PinWidgetBody from './PinWidgetBody';

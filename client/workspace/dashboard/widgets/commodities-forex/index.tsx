@@ -1,7 +1,7 @@
 // "commodities-forex": a chip per commodity and per currency pair, with the data's as-of stamp.
 import { useStore } from 'zustand';
 import { useShallow } from 'zustand/react/shallow';
-import { formatCurrency } from '../../../../assistant/format';
+import { formatCurrency } from '../../../../shared/format/format';
 import { useTranslate } from '../../../../core/i18n/useLanguage';
 import { AsOfStamp } from '../../data/AsOfStamp';
 import { DashboardStore } from '../../data/dashboardStore';

@@ -2,7 +2,7 @@
 // and the international funds.
 import { useStore } from 'zustand';
 import { useShallow } from 'zustand/react/shallow';
-import { formatCompact, formatCurrency, formatNumber } from '../../../../assistant/format';
+import { formatCompact, formatCurrency, formatNumber } from '../../../../shared/format/format';
 import { useTranslate } from '../../../../core/i18n/useLanguage';
 import { DashboardStore } from '../../data/dashboardStore';
 import { openAsset, signOf, signedPercent, type Translate } from '../../top/parts';

@@ -1,6 +1,6 @@
 // The "indices" widget's cards, built from the market overview record.
 import { snapshotQuote } from '../../data/derive';
-import type { Bar, GlobalIndexEntry, MarketOverview, StockSnapshot } from '../../data/types';
+import type { SnapshotBar, GlobalIndexEntry, MarketOverview, StockSnapshot } from '../../data/types';
 
 export type VixLevel = 'extremeGreed' | 'greed' | 'neutral' | 'fear' | 'extremeFear';
 
@@ -62,7 +62,7 @@ export interface IndexCard {
   changePct: number;
   opensTab: boolean;
   currency?: string;
-  bar?: Bar;
+  bar?: SnapshotBar;
   avgVolume?: number;
   week52?: { low: number; high: number; marker: number };
 }

@@ -2,7 +2,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useStore } from 'zustand';
 import { useShallow } from 'zustand/react/shallow';
-import { formatCurrency } from '../../../../assistant/format';
+import { formatCurrency } from '../../../../shared/format/format';
 import { useTranslate } from '../../../../core/i18n/useLanguage';
 import { DashboardStore } from '../../data/dashboardStore';
 import { snapshotQuote } from '../../data/derive';
