@@ -10,9 +10,10 @@ module.exports = {
     {
       name: 'no-cycles',
       severity: 'error',
-      comment: 'Modules that import each other leave their evaluation order to the bundler. Type-only links are erased and do not count.',
+      comment:
+        'Modules that import each other leave their evaluation order to the bundler. Type-only links are erased and a dynamic import runs after both sides have evaluated: neither counts.',
       from: {},
-      to: { circular: true, viaOnly: { dependencyTypesNot: ['type-only'] } },
+      to: { circular: true, viaOnly: { dependencyTypesNot: ['type-only', 'dynamic-import'] } },
     },
     {
       name: 'core-stands-alone',

@@ -3,11 +3,9 @@ import { api } from '../core/api';
 import { track } from '../core/analytics/track';
 import { effectiveLanguage } from '../core/i18n/language';
 import { reportStorageFull } from '../core/persist/localStore';
-import { createChatStore, type ChatApi } from './chatStore';
+import { createChatStore } from './chatStore';
 import { createFeedbackStore } from './feedbackStore';
 import type { ToolStep } from './types';
-
-const chatApi = api as unknown as ChatApi;
 
 type ActivitySink = (step: ToolStep, tabId: string) => void;
 let activitySink: ActivitySink | null = null;
@@ -16,10 +14,10 @@ export function setActivitySink(sink: ActivitySink | null): void {
   activitySink = sink;
 }
 
-export const feedbackStore = createFeedbackStore(chatApi);
+export const feedbackStore = createFeedbackStore(api);
 
 export const chatStore = createChatStore({
-  api: chatApi,
+  api,
   language: effectiveLanguage,
   track: (name, props) => track(name, props as Record<string, string | number | boolean | undefined>),
   pushActivity: (step, tabId) => activitySink?.(step, tabId),

@@ -93,7 +93,7 @@ function installChatEvents(): () => void {
 
 // The chat column's code (renderer, composer, memory) loads when the column first shows, so the
 // sign-in screens do not wait for it.
-setColumnContent('chat', lazyView('chat', () => import('./ui/ChatPanel').then((m) => ({ default: m.ChatPanel }))));
+setColumnContent('chat', lazyView('assistant.loading', () => import('./ui/ChatPanel').then((m) => ({ default: m.ChatPanel }))));
 registerOverlay('shortcut-sheet', ShortcutSheet, 60);
 registerOverlay('shortcut-hint', ShortcutHint, 61);
 installPalette();

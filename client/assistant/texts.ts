@@ -2,6 +2,7 @@
 import type { BilingualTexts } from '../core/i18n/types';
 
 const en = {
+  loading: 'Loading chat…',
   feedback: {
     title: 'Provide additional feedback',
     promptPositive: 'What was satisfying about this response?',
@@ -70,6 +71,7 @@ const en = {
 };
 
 const es = {
+  loading: 'Cargando chat…',
   feedback: {
     title: 'Enviar comentario adicional',
     promptPositive: '¿Qué te pareció útil de esta respuesta?',

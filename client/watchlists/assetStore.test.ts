@@ -243,6 +243,15 @@ describe('optimistic item edits', () => {
     expect(t.s().watchlist[1].price).toBe(10);
   });
 
+  it('fields a bare add answer lacks keep what the symbol had, without empty keys', async () => {
+    // No list route: the refresh fails and the merged answer is what stays.
+    const t = setup({ storage: withServerGroup(), routes: { 'POST /watchlists/w1/items': () => ({ id: 'i-x', currency: 'USD' }) } });
+    t.s().addToWatchlist({ symbol: 'XOM', name: 'Exxon', type: 'STOCK', exchange: 'NYSE' });
+    await settle(t.store);
+    expect(t.s().watchlist[1]).toStrictEqual({ symbol: 'XOM', name: 'Exxon', type: 'STOCK', exchange: 'NYSE', currency: 'USD' });
+    expect(t.s().itemIdMap.XOM).toBe('i-x');
+  });
+
   it('adding a symbol already there does nothing; removing one that is absent only reports it', async () => {
     const t = setup({ storage: withServerGroup() });
     t.s().addToWatchlist({ symbol: 'AAPL', name: 'Apple', type: 'STOCK' });

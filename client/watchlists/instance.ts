@@ -4,7 +4,7 @@ import { track } from '../core/analytics/track';
 import { AuthStore } from '../core/auth/authStore';
 import { showToast } from '../core/events/appEvents';
 import { reportStorageFull } from '../core/persist/localStore';
-import { createAssetStore, type AssetApi } from './assetStore';
+import { createAssetStore } from './assetStore';
 
 function localStorageOrNull(): Storage | null {
   try {
@@ -15,7 +15,7 @@ function localStorageOrNull(): Storage | null {
 }
 
 export const AssetStore = createAssetStore({
-  api: api as unknown as AssetApi,
+  api,
   storage: localStorageOrNull(),
   track: (name, params) => track(name, params),
   toast: (kind, message) => showToast(kind, message),

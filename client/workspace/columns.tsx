@@ -1,5 +1,5 @@
 // The three side columns. Each is a host: the feature that owns a column's content puts it
-// in with `setColumnContent`; until then the explorer shows its loading placeholder.
+// in with `setColumnContent`; until then the explorer's column shows a loading placeholder.
 import { useSyncExternalStore, type ComponentType, type ReactNode } from 'react';
 import { useStore } from 'zustand';
 import { LazyPlaceholder } from '../core/ui/LazyView';
@@ -53,6 +53,6 @@ function SideColumn({ region, fallback }: { region: Region; fallback?: ReactNode
   );
 }
 
-export const ExplorerColumn = () => <SideColumn region="sidebar" fallback={<LazyPlaceholder kind="explorer" />} />;
+export const ExplorerColumn = () => <SideColumn region="sidebar" fallback={<LazyPlaceholder label="lazy.column" />} />;
 export const ChatColumn = () => <SideColumn region="chat" />;
 export const ActivityRailColumn = () => <SideColumn region="activityRail" />;

@@ -10,13 +10,13 @@ import {
   type IDockviewPanelProps,
 } from 'dockview-react';
 import 'dockview-react/dist/styles/dockview.css';
-import { effectiveLanguage } from '../core/i18n/language';
-import { lookup } from '../core/i18n/translate';
+import { useLanguage } from '../core/i18n/useLanguage';
 import { ErrorBoundary } from '../core/ui/ErrorBoundary';
 import { readAssetDrag, setAssetDrag } from '../shared/dnd/dragPayload';
 import { dragInProgress, setDragInProgress } from '../shared/dnd/dragFlag';
 import { edgeGroupCap, LayoutStore, type DockingHandle } from './layoutStore';
-import { FIXED_TABS, tabAssetOf, type TabComponent, type TabHeaderComponent, type TabRecord } from '../shared/tabs/tabKinds';
+import { tabAssetOf, type TabRecord } from '../shared/tabs/tabKinds';
+import { TAB_COMPONENTS, TAB_HEADER_COMPONENTS, tabHasStatusDot, tabHeaderIcon, tabHeaderLabel, type TabComponent, type TabHeaderComponent } from './tabs/catalog';
 import { TAB_VIEWS } from './tabViews';
 
 export const MIN_TAB_WIDTH = 520;
@@ -147,32 +147,8 @@ function viewFor(component: TabComponent): FunctionComponent<IDockviewPanelProps
 }
 
 const COMPONENTS = Object.fromEntries(
-  (Object.keys(TAB_VIEWS) as TabComponent[]).map((c) => [c, viewFor(c)]),
+  TAB_COMPONENTS.map((c) => [c, viewFor(c)]),
 ) as Record<TabComponent, FunctionComponent<IDockviewPanelProps>>;
-
-const HEADER_LABELS: Record<Exclude<TabHeaderComponent, 'assetTab' | 'botPortfolioTab'>, string> = {
-  dashboardTab: 'Dashboard',
-  settingsTab: 'Settings',
-  statusTab: 'Status',
-  portfolioTab: 'Portfolio',
-  earningsCalendarTab: 'Earnings',
-};
-
-function headerLabel(tabComponent: string, title: string | undefined): string {
-  if (tabComponent === 'assetTab') return title ?? '';
-  if (tabComponent === 'botPortfolioTab') return lookup(effectiveLanguage(), 'botPortfolio.tab.title') ?? FIXED_TABS.botPortfolio.title;
-  return HEADER_LABELS[tabComponent as keyof typeof HEADER_LABELS] ?? title ?? '';
-}
-
-const ICON_PATHS: Record<string, string> = {
-  dashboardTab: 'M2 2h5v5H2zM9 2h5v3H9zM9 7h5v7H9zM2 9h5v5H2z',
-  settingsTab: 'M8 5a3 3 0 1 0 0 6 3 3 0 0 0 0-6zM7 1h2v2H7zM7 13h2v2H7zM1 7h2v2H1zM13 7h2v2h-2z',
-  statusTab: 'M1 8h3l2-5 4 10 2-5h3',
-  portfolioTab: 'M2 5h12v8H2zM6 3h4v2H6z',
-  botPortfolioTab: 'M3 5h10v8H3zM8 2v3M6 9h.01M10 9h.01',
-  earningsCalendarTab: 'M2 3h12v11H2zM2 6h12M5 1v3M11 1v3',
-  assetTab: 'M1 12l4-4 3 3 6-7',
-};
 
 /**
  * Header of every tab: icon, label and a close control that does not activate the tab. The tab
@@ -181,6 +157,7 @@ const ICON_PATHS: Record<string, string> = {
  */
 function TabHeader(props: IDockviewPanelHeaderProps) {
   const tabComponent = props.api.tabComponent ?? '';
+  const lang = useLanguage();
   const header = useRef<HTMLDivElement>(null);
   const { api } = props;
   useEffect(() => {
@@ -198,10 +175,10 @@ function TabHeader(props: IDockviewPanelHeaderProps) {
   return (
     <div className="vk-tab" data-tab-id={props.api.id} ref={header}>
       <svg className="vk-tab-icon" viewBox="0 0 16 16" aria-hidden="true">
-        <path d={ICON_PATHS[tabComponent] ?? ICON_PATHS.assetTab} />
+        <path d={tabHeaderIcon(tabComponent)} />
       </svg>
-      <span className="vk-tab-label">{headerLabel(tabComponent, props.api.title)}</span>
-      {tabComponent === 'botPortfolioTab' ? <span className="vk-tab-dot" aria-hidden="true" /> : null}
+      <span className="vk-tab-label">{tabHeaderLabel(tabComponent, props.api.title, lang)}</span>
+      {tabHasStatusDot(tabComponent) ? <span className="vk-tab-dot" aria-hidden="true" /> : null}
       <span
         role="button"
         className="vk-tab-close"
@@ -225,7 +202,7 @@ function TabHeader(props: IDockviewPanelHeaderProps) {
 }
 
 const TAB_HEADERS = Object.fromEntries(
-  [...Object.values(FIXED_TABS).map((t) => t.tabComponent), 'assetTab'].map((c) => [c, TabHeader]),
+  TAB_HEADER_COMPONENTS.map((c) => [c, TabHeader]),
 ) as Record<TabHeaderComponent, FunctionComponent<IDockviewPanelHeaderProps>>;
 
 function EmptyArea() {

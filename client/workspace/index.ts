@@ -3,7 +3,9 @@
 export { LayoutStore, setRecentlyViewedRecorder } from './layoutStore';
 export { setColumnContent } from './columns';
 export type { TabViewProps } from './tabViews';
-export { WIDGET_REGISTRY } from './dashboard/grid/registry';
+export { WIDGET_REGISTRY, widgetTitle } from './dashboard/grid/registry';
+export { isFocusWidgetBuilt } from './dashboard/grid/focusEvents';
+export { isTabKindBuilt, type FixedTabKind } from './tabs/catalog';
 export { WorkspaceStore } from './workspaces/workspaceStore';
 export { desk } from './workspaces/instance';
 export type { TemplateResult } from './workspaces/desk';

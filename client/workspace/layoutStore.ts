@@ -11,16 +11,8 @@ import {
 } from '../core/persist/keys';
 import { storageGet, storageSet, storageSetJson } from '../core/persist/localStore';
 import { flags } from '../core/platform';
-import {
-  assetTabRecord,
-  fixedTabRecord,
-  isKnownTabId,
-  parseTabRecord,
-  toTabAsset,
-  type FixedTabKind,
-  type TabAsset,
-  type TabRecord,
-} from '../shared/tabs/tabKinds';
+import { assetTabRecord, toTabAsset, type TabAsset, type TabRecord } from '../shared/tabs/tabKinds';
+import { fixedTabRecord, isKnownTabId, parseTabRecord, type FixedTabKind } from './tabs/catalog';
 
 export type Region = 'sidebar' | 'chat' | 'activityRail';
 export interface Bounds {

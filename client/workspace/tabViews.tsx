@@ -1,31 +1,30 @@
-// One view per tab kind. A new kind is one entry in tabKinds.ts and one here; a view that is
-// not built yet shows its loading placeholder until its module lands.
+// One docking view per tab kind, composed from the kinds' declarations: drawn at once, loaded
+// on first show behind the kind's loading text, or "Coming soon" for a kind not built yet.
 import type { ComponentType } from 'react';
-import { LazyPlaceholder, lazyView, type LazyViewKind } from '../core/ui/LazyView';
-import { installFocusMemo, loadAssetView } from '../research';
-import type { TabComponent } from '../shared/tabs/tabKinds';
-import { DashboardHost } from './views/DashboardHost';
+import { lazyView } from '../core/ui/LazyView';
+import { useTranslate } from '../core/i18n/useLanguage';
+import { installFocusMemo } from '../research';
+import { TAB_COMPONENTS, tabKindOf, type TabComponent, type TabViewProps } from './tabs/catalog';
 
-export interface TabViewProps {
-  tabId: string;
-  params: Record<string, unknown>;
+export type { TabViewProps } from './tabs/catalog';
+
+function ComingSoon() {
+  const t = useTranslate();
+  return (
+    <div className="vk-tab-soon" role="status">
+      {t('tabKinds.comingSoon')}
+    </div>
+  );
 }
 
-function pendingView(kind: LazyViewKind): ComponentType<TabViewProps> {
-  const Pending = () => <LazyPlaceholder kind={kind} />;
-  Pending.displayName = `Pending(${kind})`;
-  return Pending;
+function viewOf(component: TabComponent): ComponentType<TabViewProps> {
+  const kind = tabKindOf(component);
+  if (kind && 'view' in kind && kind.view) return kind.view;
+  if (kind?.load) return lazyView<TabViewProps>(`tabKinds.${component}.loading`, kind.load);
+  return ComingSoon;
 }
 
-export const TAB_VIEWS: Record<TabComponent, ComponentType<TabViewProps>> = {
-  dashboard: DashboardHost,
-  settings: pendingView('settings'),
-  status: pendingView('status'),
-  portfolio: pendingView('portfolio'),
-  botPortfolio: pendingView('botPortfolio'),
-  earningsCalendar: pendingView('earningsCalendar'),
-  asset: lazyView<TabViewProps>('asset', loadAssetView),
-};
+export const TAB_VIEWS = Object.fromEntries(TAB_COMPONENTS.map((c) => [c, viewOf(c)])) as Record<TabComponent, ComponentType<TabViewProps>>;
 
 // A section asked for while an asset tab's code is still loading waits for the panel.
 installFocusMemo();

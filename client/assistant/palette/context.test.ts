@@ -4,12 +4,12 @@ import { setLanguageOverride } from '../../core/i18n';
 import { LayoutStore } from '../../workspace';
 import { createPaletteContext } from './context';
 import { paletteItems } from './language';
-import { NOT_BUILT_YET, type PaletteTarget } from './notBuiltYet';
+import type { PaletteTarget } from './notBuiltYet';
 
 type Effect = string | [string, unknown];
 
 const EVENTS = ['veko:toast', 'veko:focus-widget', 'veko:open-insider-history', 'veko:memory-forget', 'veko:focus-dashboard-view'];
-const TABS = ['openDashboardTab', 'openSettingsTab', 'openPortfolioTab'] as const;
+const TABS = ['openDashboardTab', 'openSettingsTab', 'openPortfolioTab', 'openStatusTab', 'openEarningsCalendarTab'] as const;
 
 let effects: Effect[];
 let undo: Array<() => void>;
@@ -31,10 +31,10 @@ afterEach(() => {
   setLanguageOverride('auto');
 });
 
-function choose(text: string, id: string): void {
+function choose(text: string, id: string, built?: (target: PaletteTarget) => boolean): void {
   const item = paletteItems(text).find((i) => i.id === id);
   expect(item, `${id} for ${text}`).toBeDefined();
-  void item!.run(createPaletteContext());
+  void item!.run(createPaletteContext(built));
 }
 
 const COMING_SOON: Array<[string, string, PaletteTarget, Effect[]]> = [
@@ -45,6 +45,11 @@ const COMING_SOON: Array<[string, string, PaletteTarget, Effect[]]> = [
   ['heatmap', 'global:heatmap', 'widget:sector-heatmap', ['openDashboardTab', ['veko:focus-widget', { widget: 'sector-heatmap' }]]],
   ['settings', 'global:settings', 'tab:settings', ['openSettingsTab']],
   ['portfolio', 'global:portfolio', 'tab:portfolio', ['openPortfolioTab']],
+  ['status', 'global:status', 'tab:status', ['openStatusTab']],
+  ['earn', 'global:earnings', 'tab:earningsCalendar', ['openEarningsCalendarTab']],
+  ['eco', 'global:eco', 'tab:earningsCalendar', ['openEarningsCalendarTab']],
+  ['energy', 'global:energy', 'widget:energy-panel', ['openDashboardTab', ['veko:focus-widget', { widget: 'energy-panel' }]]],
+  ['movers', 'global:movers', 'widget:movers', ['openDashboardTab', ['veko:focus-widget', { widget: 'movers' }]]],
 ];
 
 describe('palette commands whose target is not built yet', () => {
@@ -53,14 +58,8 @@ describe('palette commands whose target is not built yet', () => {
     expect(effects).toEqual([['veko:toast', { kind: 'info', message: 'Coming soon' }]]);
   });
 
-  it.each(COMING_SOON)('%j does its work once its target leaves the table', (text, id, target, whenBuilt) => {
-    const table = NOT_BUILT_YET as Set<PaletteTarget>;
-    table.delete(target);
-    try {
-      choose(text, id);
-    } finally {
-      table.add(target);
-    }
+  it.each(COMING_SOON)('%j does its work once its target is built', (text, id, target, whenBuilt) => {
+    choose(text, id, (t) => t === target);
     expect(effects).toEqual(whenBuilt);
   });
 

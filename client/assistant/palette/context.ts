@@ -15,12 +15,12 @@ function openDashboard(): void {
   layout().openDashboardTab();
 }
 
-function reach(target: PaletteTarget, open: () => void): void {
-  if (isBuilt(target)) open();
-  else showToast('info', translate('palette.comingSoon'));
-}
-
-export function createPaletteContext(): PaletteContext {
+/** `built` answers whether a target is there to reach; tests stand in for the workspace's answer. */
+export function createPaletteContext(built: (target: PaletteTarget) => boolean = isBuilt): PaletteContext {
+  function reach(target: PaletteTarget, open: () => void): void {
+    if (built(target)) open();
+    else showToast('info', translate('palette.comingSoon'));
+  }
   return {
     openAsset(asset, section) {
       layout().openAssetTab({ symbol: asset.symbol, name: asset.name, type: asset.type });
@@ -28,10 +28,10 @@ export function createPaletteContext(): PaletteContext {
     },
     openDashboard,
     openPortfolio: () => reach('tab:portfolio', () => layout().openPortfolioTab()),
-    openEarnings: () => layout().openEarningsCalendarTab(),
+    openEarnings: () => reach('tab:earningsCalendar', () => layout().openEarningsCalendarTab()),
     openSettings: () => reach('tab:settings', () => layout().openSettingsTab()),
-    openStatus: () => layout().openStatusTab(),
-    openEconomicCalendar: () => layout().openEarningsCalendarTab(),
+    openStatus: () => reach('tab:status', () => layout().openStatusTab()),
+    openEconomicCalendar: () => reach('tab:earningsCalendar', () => layout().openEarningsCalendarTab()),
     openWorldEquityIndex() {
       openDashboard();
       sendAppEvent('veko:focus-dashboard-view', { view: 'world-equity-index' });
@@ -53,7 +53,7 @@ export function createPaletteContext(): PaletteContext {
     openCreateWorkspace: () => sendAppEvent('veko:open-create-workspace'),
     memoryForget(request) {
       // The confirmation is the chat's; the settings tab only comes along once it is built.
-      if (isBuilt('tab:settings')) layout().openSettingsTab();
+      if (built('tab:settings')) layout().openSettingsTab();
       sendAppEvent('veko:memory-forget', request);
     },
     openInsiderHistory(name) {

@@ -1,16 +1,11 @@
-// What the palette can point at whose view is not built yet. Commands leading there say
-// "Coming soon" instead of opening a placeholder; building one removes its line.
+// What the palette can point at, and whether it is built: the workspace's widget and tab
+// declarations say so. Commands leading to something not built yet say "Coming soon" instead.
 import type { FocusWidget } from '../../core/events/appEvents';
-import type { FixedTabKind } from '../../shared/tabs/tabKinds';
+import { isFocusWidgetBuilt, isTabKindBuilt, type FixedTabKind } from '../../workspace';
 
 export type PaletteTarget = `widget:${FocusWidget}` | `tab:${FixedTabKind}`;
 
-export const NOT_BUILT_YET: ReadonlySet<PaletteTarget> = new Set<PaletteTarget>([
-  'widget:insider', // with it the insider drill-down of "/history"
-  'widget:short-volume',
-  'widget:sector-heatmap',
-  'tab:settings',
-  'tab:portfolio',
-]);
-
-export const isBuilt = (target: PaletteTarget): boolean => !NOT_BUILT_YET.has(target);
+export function isBuilt(target: PaletteTarget): boolean {
+  const [kind, name] = target.split(':') as ['widget', FocusWidget] | ['tab', FixedTabKind];
+  return kind === 'widget' ? isFocusWidgetBuilt(name) : isTabKindBuilt(name);
+}

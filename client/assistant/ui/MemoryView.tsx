@@ -25,7 +25,7 @@ type Api = Pick<ChatApi, 'get' | 'post' | 'delete'>;
 type Confirming = 'all' | 'matching' | null;
 
 export function MemoryView({
-  api = defaultApi as unknown as Api,
+  api = defaultApi,
   request = null,
   onRequestApplied,
   onClose,

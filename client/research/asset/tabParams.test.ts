@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { parseTabRecord } from '../../shared/tabs/tabKinds';
+import { parseAssetTabRecord as parseTabRecord } from '../../shared/tabs/tabKinds';
 import { anchorsFor } from './catalogue';
 
 describe('the section a tab returns to', () => {

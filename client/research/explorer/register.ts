@@ -8,5 +8,5 @@ import { explorerTexts } from './texts';
 registerTexts('explorer', explorerTexts);
 setColumnContent(
   'sidebar',
-  lazyView('explorer', () => import('./Explorer').then((m) => ({ default: m.Explorer }))),
+  lazyView('explorer.loading', () => import('./Explorer').then((m) => ({ default: m.Explorer }))),
 );

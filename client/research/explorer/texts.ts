@@ -4,6 +4,7 @@ import type { BilingualTexts } from '../../core/i18n/types';
 const en = {
   explorer: {
     title: 'Explorer',
+    loading: 'Loading explorer…',
     settings: 'Settings',
     hide: 'Hide Explorer ({shortcut})',
     nav: { dashboard: 'Market Dashboard', portfolio: 'Portfolio', botPortfolio: 'AI Portfolio' },
@@ -120,6 +121,7 @@ export const explorerTexts: BilingualTexts<typeof en> = {
   es: {
     explorer: {
       title: 'Explorador',
+      loading: 'Cargando explorador…',
       settings: 'Ajustes',
       hide: 'Ocultar explorador ({shortcut})',
       nav: { dashboard: 'Panel de mercado', portfolio: 'Cartera', botPortfolio: 'Cartera IA' },

@@ -14,7 +14,8 @@ import type { AssetState } from '../../watchlists';
 import type { LayoutSet } from '../dashboard/grid/layoutTypes';
 import type { LayoutState } from '../layoutStore';
 import { createSafeStorage, type KeyValue } from '../../shared/storage/safeStorage';
-import { fixedTabRecord, isKnownTabId, parseTabRecord, type TabRecord } from '../../shared/tabs/tabKinds';
+import type { TabRecord } from '../../shared/tabs/tabKinds';
+import { fixedTabRecord, isKnownTabId, parseTabRecord } from '../tabs/catalog';
 import { expandTemplateLayout, findTemplate } from './templates';
 import type { Workspace, WorkspaceSnapshot, WorkspaceStoreApi } from './workspaceStore';
 

@@ -2,6 +2,7 @@
 import type { Language } from '../../core/i18n/types';
 import { defaultLayoutSet } from '../dashboard/grid/layouts';
 import type { LayoutItem, LayoutSet } from '../dashboard/grid/layoutTypes';
+import { widgetShortName, type WidgetId } from '../dashboard/grid/registry';
 
 export type TemplateId = 'macro' | 'crypto';
 
@@ -17,7 +18,7 @@ export interface DashboardTemplate {
   layout: readonly LayoutItem[];
 }
 
-const at = (i: string, x: number, y: number, w: number, h: number, minW: number, minH: number): LayoutItem => ({
+const at = (i: WidgetId, x: number, y: number, w: number, h: number, minW: number, minH: number): LayoutItem => ({
   i,
   x,
   y,
@@ -84,46 +85,12 @@ export function templateDescription(t: DashboardTemplate, lang: Language): strin
   return lang === 'es' ? t.descriptionEs : t.description;
 }
 
-// Short widget names for the desk cards.
-const WIDGET_LABELS: Record<string, [en: string, es: string]> = {
-  'macro-dashboard': ['Macro pulse', 'Pulso macro'],
-  indices: ['Index ETFs', 'ETFs índice'],
-  stocks: ['Top stocks', 'Acciones clave'],
-  'commodities-forex': ['FX & commodities', 'FX y materias primas'],
-  movers: ['Movers', 'Movimientos'],
-  crypto: ['Crypto majors', 'Cripto majors'],
-  sectors: ['Sectors', 'Sectores'],
-  'market-breadth': ['Breadth', 'Amplitud'],
-  'tv-widgets': ['Charts', 'Gráficos'],
-  'ai-summary': ['AI brief', 'Brief IA'],
-  earnings: ['Earnings', 'Resultados'],
-  news: ['News', 'Noticias'],
-  'treasury-yields': ['Yields', 'Tipos'],
-  watchlist: ['Watchlist', 'Lista'],
-  'politician-trades': ['Congress trades', 'Políticos'],
-  'prediction-markets': ['Prediction markets', 'Predicción'],
-  'economic-events': ['Economic calendar', 'Calendario macro'],
-  'fomc-countdown': ['Fed events', 'Fed'],
-  'ipo-calendar': ['IPOs', 'OPVs'],
-  'dividend-calendar': ['Dividends', 'Dividendos'],
-  'crypto-fear-greed': ['Fear & greed', 'Fear & greed'],
-  'energy-panel': ['Energy', 'Energía'],
-  'onchain-panel': ['On-chain', 'On-chain'],
-  'global-markets': ['Global sessions', 'Sesiones globales'],
-};
-
-/** A widget's short name; an id without one reads with its hyphens as spaces. */
-export function widgetLabel(id: string, lang: Language): string {
-  const label = WIDGET_LABELS[id];
-  return label ? label[lang === 'es' ? 1 : 0] : id.replace(/-/g, ' ');
-}
-
 export const MAX_CARD_CHIPS = 6;
 
 /** The chips of a desk card: up to six names, then "+{k}" for the rest. */
 export function cardChips(layout: readonly Pick<LayoutItem, 'i'>[], lang: Language): { names: string[]; more: number } {
   return {
-    names: layout.slice(0, MAX_CARD_CHIPS).map((item) => widgetLabel(item.i, lang)),
+    names: layout.slice(0, MAX_CARD_CHIPS).map((item) => widgetShortName(item.i, lang)),
     more: Math.max(0, layout.length - MAX_CARD_CHIPS),
   };
 }

@@ -12,7 +12,8 @@ import {
 } from '../../core/persist/keys';
 import type { AssetRef } from '../../shared/asset/assetRef';
 import type { DockingHandle } from '../layoutStore';
-import { fixedTabRecord, type TabRecord } from '../../shared/tabs/tabKinds';
+import type { TabRecord } from '../../shared/tabs/tabKinds';
+import { fixedTabRecord } from '../tabs/catalog';
 import { createDesk, matchWorkspace, type DeskAssets } from './desk';
 import { expandTemplateLayout, findTemplate } from './templates';
 import { createWorkspaceStore, sizeToastText, type Workspace } from './workspaceStore';

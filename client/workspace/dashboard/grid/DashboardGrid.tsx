@@ -8,13 +8,14 @@ import { useStore } from 'zustand';
 import { PinStore } from '../../../assistant';
 import type { DashboardPin } from '../../../shared/pins/types';
 import { onAppEvent } from '../../../core/events/appEvents';
+import { useLanguage } from '../../../core/i18n/useLanguage';
 import { flags } from '../../../core/platform';
 import { WorkspaceStore } from '../../workspaces/workspaceStore';
 import { DashboardFooter } from './DashboardFooter';
 import { installFocusHandlers } from './focusEvents';
 import { LayoutController, type GridWidget } from './layoutController';
 import { COLS, breakpointForWidth, pushDown } from './layouts';
-import { WIDGET_REGISTRY, pinLayout, PIN_PREFIX } from './registry';
+import { WIDGET_REGISTRY, pinLayout, PIN_PREFIX, widgetTitle } from './registry';
 import { RemoveDialog } from './RemoveDialog';
 import { NO_DRAG_CLASS, WidgetFrame } from './WidgetFrame';
 
@@ -41,18 +42,24 @@ function visiblePins(pins: readonly DashboardPin[], pinned: readonly string[] | 
 function useWidgetList(): { entries: Entry[]; gridWidgets: GridWidget[] } {
   const pins = useStore(PinStore, (s) => s.pins);
   const pinned = useStore(WorkspaceStore, (s) => s.getActive()?.snapshot.pinnedWidgetIds);
-  return useMemo(() => {
+  const lang = useLanguage();
+  const entries = useMemo<Entry[]>(
+    () => [
+      ...WIDGET_REGISTRY.map((s) => ({ id: s.id, title: widgetTitle(s.id, lang), shippedIn: s.shippedIn, transparent: s.transparent })),
+      ...visiblePins(pins, pinned).map((p) => ({ id: PIN_PREFIX + p.id, title: p.title, pinId: p.id })),
+    ],
+    [pins, pinned, lang],
+  );
+  // The grid's widget list does not change with the language: a switch must not re-place widgets.
+  const gridWidgets = useMemo(() => {
     const shown = visiblePins(pins, pinned);
-    const entries: Entry[] = [
-      ...WIDGET_REGISTRY.map((s) => ({ id: s.id, title: s.title, shippedIn: s.shippedIn, transparent: s.transparent })),
-      ...shown.map((p) => ({ id: PIN_PREFIX + p.id, title: p.title, pinId: p.id })),
-    ];
-    const gridWidgets: GridWidget[] = [
+    const list: GridWidget[] = [
       ...WIDGET_REGISTRY.map((s) => ({ id: s.id, layout: { i: s.id, ...s.layout } })),
       ...shown.map((p, k) => ({ id: PIN_PREFIX + p.id, layout: pinLayout(p.id, k) })),
     ];
-    return { entries, gridWidgets };
+    return list;
   }, [pins, pinned]);
+  return { entries, gridWidgets };
 }
 
 /** Width of an element, kept current by a ResizeObserver. */

@@ -1,7 +1,8 @@
-// A widget's body: its lazily loaded component from `widgetLoaders`, or a neutral skeleton
-// while it loads and for widgets whose body is not built.
+// A widget's body: its lazily loaded component from `widgetLoaders`, a skeleton while it loads,
+// and "Coming soon" for a widget whose body is not built yet.
 import { Suspense, lazy, memo, type ComponentType, type LazyExoticComponent } from 'react';
 import { lazyLoader } from '../../../core/boot/lazy';
+import { useTranslate } from '../../../core/i18n/useLanguage';
 import { widgetLoaders, type WidgetLoader } from '../widgets';
 import { PIN_PREFIX } from './registry';
 
@@ -20,10 +21,9 @@ function bodyFor(id: string): LazyExoticComponent<Body> | null {
   return body;
 }
 
-/** `still` for a body that is not coming: a pulse would promise data that never arrives. */
-export function WidgetSkeleton({ still = false }: { still?: boolean }) {
+export function WidgetSkeleton() {
   return (
-    <div className={still ? 'vk-widget-skeleton vk-widget-skeleton-still' : 'vk-widget-skeleton'} aria-hidden="true">
+    <div className="vk-widget-skeleton" aria-hidden="true">
       <span />
       <span />
       <span />
@@ -31,9 +31,14 @@ export function WidgetSkeleton({ still = false }: { still?: boolean }) {
   );
 }
 
+function ComingSoon() {
+  const t = useTranslate();
+  return <p className="vk-widget-soon">{t('dashGrid.comingSoon')}</p>;
+}
+
 export const WidgetBody = memo(function WidgetBody({ id }: { id: string }) {
   const Body = id.startsWith(PIN_PREFIX) ? PinBody : bodyFor(id);
-  if (!Body) return <WidgetSkeleton still />;
+  if (!Body) return <ComingSoon />;
   return (
     <Suspense fallback={<WidgetSkeleton />}>
       <Body widgetId={id} />

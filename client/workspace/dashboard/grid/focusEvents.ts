@@ -1,7 +1,9 @@
 // The application events that bring a widget into view, with their flash and highlight timers.
 // Timers are cancelled (and their marks removed) when the dashboard closes.
 import { onAppEvent } from '../../../core/events/appEvents';
+import type { FocusWidget } from '../../../core/events/appEvents';
 import { LayoutStore } from '../../layoutStore';
+import { widgetSpec } from './registry';
 
 export const FLASH_MS = 1500;
 export const HIGHLIGHT_MS = 3000;
@@ -17,6 +19,12 @@ export const FOCUS_ALIASES: Readonly<Record<string, string>> = {
   insider: 'insider-activity',
   'morning-brief-inline': 'morning-brief-inline',
 };
+
+/** Whether the widget a focus event names has a body to show. */
+export function isFocusWidgetBuilt(widget: FocusWidget): boolean {
+  const id = FOCUS_ALIASES[widget];
+  return Boolean(id && widgetSpec(id)?.built);
+}
 
 export interface FocusTarget {
   /** The widget's element when it is on the grid. */

@@ -3,7 +3,7 @@ import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { sendAppEvent } from '../../../core/events/appEvents';
-import { registerTexts } from '../../../core/i18n';
+import { registerTexts, setLanguageOverride } from '../../../core/i18n';
 import { DASHBOARD_LAYOUT_KEY, DASHBOARD_SHIPPED_SEEN_AT_KEY } from '../../../core/persist/keys';
 import { widgetLoaders } from '../widgets';
 import { DashboardGrid } from './DashboardGrid';
@@ -55,6 +55,16 @@ describe('dashboard grid', { timeout: 30_000 }, () => {
     expect(cell('macro-dashboard')!.dataset.onboarding).toBe('dashboard-widget');
     // the transparent widget has no header
     expect(cell('tv-widgets')!.querySelector('.vk-widget-header')).toBeNull();
+  });
+
+  it('a widget without a body says it is coming, in the language in use, with nothing that looks like loading', async () => {
+    await mount();
+    const body = () => cell('movers')!.querySelector('.vk-widget-body')!;
+    expect(body().textContent).toBe('Coming soon');
+    expect(body().querySelector('.vk-widget-skeleton')).toBeNull();
+    act(() => setLanguageOverride('es'));
+    expect(body().textContent).toBe('Próximamente');
+    act(() => setLanguageOverride('auto'));
   });
 
   it('locking hides remove buttons, grips and resize corners; unlocking restores them', async () => {

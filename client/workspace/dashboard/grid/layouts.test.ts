@@ -18,23 +18,29 @@ const defaults = defaultLayoutSet(registryItems());
 const at = (list: LayoutItem[], id: string) => list.find((it) => it.i === id)!;
 const geo = (it: LayoutItem) => [it.x, it.y, it.w, it.h];
 
+const overlapping = (list: readonly LayoutItem[]) =>
+  list.flatMap((a, n) =>
+    list.slice(n + 1).filter((b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h).map((b) => `${a.i}×${b.i}`),
+  );
+
 describe('registry', () => {
-  it('holds the 36 widgets once each, tv-widgets transparent, the four flow widgets dated', () => {
-    expect(ids).toHaveLength(36);
-    expect(new Set(ids).size).toBe(36);
-    expect(ids.slice(0, 3)).toEqual(['macro-dashboard', 'indices', 'global-markets']);
-    expect(ids.at(-1)).toBe('oi-change');
-    expect(WIDGET_REGISTRY.filter((s) => s.transparent).map((s) => s.id)).toEqual(['tv-widgets']);
-    expect(WIDGET_REGISTRY.filter((s) => s.shippedIn === '2026-05-21').map((s) => s.id)).toEqual([
-      'unusual-options',
-      'market-tide',
-      'dark-pool-prints',
-      'oi-change',
-    ]);
-    for (const s of WIDGET_REGISTRY) {
-      expect(s.layout.w, s.id).toBeGreaterThanOrEqual(s.layout.minW);
-      expect(s.layout.h, s.id).toBeGreaterThanOrEqual(s.layout.minH);
-    }
+  it('every widget folder is in the catalogue, once, under its own id', () => {
+    const folders = Object.entries(import.meta.glob<{ default: { id: string } }>('../widgets/*/widget.ts', { eager: true }));
+    expect(folders.map(([path, m]) => [path.split('/')[2], m.default.id]).filter(([dir, id]) => dir !== id)).toEqual([]);
+    expect(new Set(ids).size).toBe(ids.length);
+    expect([...ids].sort()).toEqual(folders.map(([, m]) => m.default.id).sort());
+  });
+
+  it('sizes respect their minimums and fit the 12 columns', () => {
+    const bad = WIDGET_REGISTRY.filter((s) => s.layout.w < s.layout.minW || s.layout.h < s.layout.minH || s.layout.x + s.layout.w > 12);
+    expect(bad.map((s) => s.id)).toEqual([]);
+  });
+
+  it('the default placement shows no two widgets on top of each other at any width', () => {
+    for (const bp of ['lg', 'md', 'sm'] as const) expect(overlapping(pushDown(defaults[bp])), bp).toEqual([]);
+    // md and sm are laid out without help from the push-down
+    expect(overlapping(defaults.md)).toEqual([]);
+    expect(overlapping(defaults.sm)).toEqual([]);
   });
 });
 

@@ -6,6 +6,7 @@ const en = {
     region: 'Dashboard',
     loading: 'Loading dashboard…',
     widgetLoading: 'Loading {title}',
+    comingSoon: 'Coming soon',
     frame: {
       remove: 'Remove widget',
       removeLabel: 'Remove {title}',
@@ -58,6 +59,7 @@ const es = {
     region: 'Panel',
     loading: 'Cargando el panel…',
     widgetLoading: 'Cargando {title}',
+    comingSoon: 'Próximamente',
     frame: {
       remove: 'Quitar widget',
       removeLabel: 'Quitar {title}',

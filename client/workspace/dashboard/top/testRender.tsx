@@ -1,6 +1,8 @@
 // Mounts a view for a component test and hands back its container.
 import { act, type ReactNode } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
+// The widgets' texts are registered with the registry, which the grid always loads first.
+import '../grid/registry';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

@@ -1,5 +1,5 @@
-// Texts of the market status bar, the ticker tape and the price widgets. Where the product has
-// no Spanish wording (status labels, widget captions) the Spanish table repeats the English.
+// Texts of the market status bar and the ticker tape. Where the product has no Spanish
+// wording (status labels) the Spanish table repeats the English.
 import { registerTexts } from '../../../core/i18n';
 import type { BilingualTexts } from '../../../core/i18n/types';
 
@@ -19,42 +19,6 @@ const shared = {
     closesIn: 'Closes in {t}',
     opensIn: 'Opens in {t}',
   },
-  indices: {
-    vixGauge: 'VIX Gauge',
-    extremeGreed: 'Extreme Greed',
-    greed: 'Greed',
-    neutral: 'Neutral',
-    fear: 'Fear',
-    extremeFear: 'Extreme Fear',
-    ratio: 'VIX/VIX3M: {ratio}',
-    contango: 'Contango',
-    backwardation: 'Backwardation',
-    flat: 'Flat',
-    volume: 'Vol: {volume} (Avg: {average})',
-    week52: '52W {low}',
-  },
-  stocks: {
-    all: 'All',
-    US: 'US',
-    EU: 'Europe',
-    ASIA: 'Asia',
-    LATAM: 'LATAM',
-    noData: 'No data available for {region}.',
-  },
-  commodities: { commodities: 'Commodities', forex: 'Forex' },
-  sectors: {
-    loading: 'Loading sectors...',
-    market: 'Mkt {value}',
-    sector: 'Sector',
-  },
-  global: {
-    loading: 'Loading…',
-    unavailable: 'Markets data unavailable',
-    regions: 'Regions',
-    exchanges: 'Exchanges',
-    regionsView: 'Regions view',
-    exchangesGrid: 'Exchanges grid',
-  },
 };
 
 const en = {
@@ -67,13 +31,6 @@ const en = {
       visible: 'Visible markets',
     },
     tape: { label: 'Ticker tape' },
-    global: {
-      ...shared.global,
-      hide: 'Hide from top bar',
-      show: 'Show in top bar',
-      mode: 'View',
-    },
-    stocks: { ...shared.stocks, tabs: 'Regions' },
   },
 };
 
@@ -87,13 +44,6 @@ const es: BilingualTexts<typeof en>['es'] = {
       visible: 'Mercados visibles',
     },
     tape: { label: 'Cinta de cotizaciones' },
-    global: {
-      ...shared.global,
-      hide: 'Ocultar de la barra superior',
-      show: 'Mostrar en la barra superior',
-      mode: 'Vista',
-    },
-    stocks: { ...shared.stocks, tabs: 'Regiones' },
   },
 };
 

@@ -1,14 +1,9 @@
-// Widget bodies by registry id, each loaded on first show. Ids without an entry draw a neutral
-// skeleton until their body is built.
-import type { ComponentType } from 'react';
+// Widget bodies by id, each loaded on first show; an id without one is not built yet.
+import { WIDGETS } from './catalog';
+import type { WidgetLoader } from './define';
 
-export type WidgetLoader = () => Promise<{ default: ComponentType<{ widgetId: string }> }>;
+export type { WidgetLoader } from './define';
 
-export const widgetLoaders: Partial<Record<string, WidgetLoader>> = {
-  indices: () => import('./indices'),
-  stocks: () => import('./stocks'),
-  crypto: () => import('./crypto'),
-  'commodities-forex': () => import('./commodities-forex'),
-  sectors: () => import('./sectors'),
-  'global-markets': () => import('./global-markets'),
-};
+export const widgetLoaders: Partial<Record<string, WidgetLoader>> = Object.fromEntries(
+  WIDGETS.flatMap((w) => ('body' in w && w.body ? [[w.id, w.body]] : [])),
+);

@@ -3,8 +3,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { LayoutStore } from '../../../layoutStore';
 import { DashboardStore } from '../../data/dashboardStore';
 import { click, render, texts, unmountAll } from '../../top/testRender';
-import CryptoWidget, { cryptoPrice } from '../crypto';
-import CommoditiesForexWidget from '.';
+import CryptoWidget, { cryptoPrice } from '../crypto/body';
+import CommoditiesForexWidget from './body';
 
 afterEach(unmountAll);
 const tiles = (host: HTMLElement) => [...host.querySelectorAll('.vm-tile')].map((t) => texts(t, ':scope > span'));

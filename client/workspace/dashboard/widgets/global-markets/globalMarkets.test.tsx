@@ -14,7 +14,7 @@ vi.mock('../../../../core/api', async (original) => ({
   },
 }));
 
-const { default: GlobalMarketsWidget } = await import('.');
+const { default: GlobalMarketsWidget } = await import('./body');
 const { VisibleRegionsStore, reloadVisibleRegions } = await import('../../top/regions');
 
 const hours = (open: number, close: number, timezone: string) => ({ openUtcMinutes: open, closeUtcMinutes: close, timezone });

@@ -3,7 +3,7 @@ import { afterEach, expect, it, vi } from 'vitest';
 import { LayoutStore } from '../../../layoutStore';
 import { DashboardStore } from '../../data/dashboardStore';
 import { click, render, texts, unmountAll } from '../../top/testRender';
-import IndicesWidget from '.';
+import IndicesWidget from './body';
 
 afterEach(unmountAll);
 

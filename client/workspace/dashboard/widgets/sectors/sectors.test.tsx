@@ -3,7 +3,7 @@ import { act } from 'react';
 import { afterEach, expect, it } from 'vitest';
 import { DashboardStore } from '../../data/dashboardStore';
 import { click, render, texts, unmountAll } from '../../top/testRender';
-import SectorsWidget from '.';
+import SectorsWidget from './body';
 
 afterEach(unmountAll);
 

@@ -6,7 +6,7 @@ import { LayoutStore } from '../../../layoutStore';
 import { DashboardStore } from '../../data/dashboardStore';
 import type { IntlRegion } from '../../data/types';
 import { click, render, texts, unmountAll } from '../../top/testRender';
-import StocksWidget from '.';
+import StocksWidget from './body';
 
 const fetchIntlStocks = vi.fn<(r: IntlRegion) => Promise<void>>(async () => {});
 const none = { EU: false, ASIA: false, LATAM: false };

@@ -92,7 +92,7 @@ function TabPanel({ tab, t }: { tab: StocksTab; t: Translate }) {
     tiles = regionTiles(tab, intl[tab]);
     if (tiles.length === 0) {
       if (loading[tab] || fetchedAt[tab] === null) placeholders = INTL_STOCKS[tab].length;
-      else empty = t('markets.stocks.noData', { region: t(`markets.stocks.${tab}`) });
+      else empty = t('widgets.stocks.noData', { region: t(`widgets.stocks.${tab}`) });
     }
   }
 
@@ -138,7 +138,7 @@ export default function StocksWidget({ widgetId }: { widgetId: string }) {
 
   return (
     <div className="vm-widget">
-      <div className="vm-tabs" role="tablist" aria-label={t('markets.stocks.tabs')} onKeyDown={onKey}>
+      <div className="vm-tabs" role="tablist" aria-label={t('widgets.stocks.tabs')} onKeyDown={onKey}>
         {TABS.map((x, i) => (
           <button
             key={x}
@@ -152,7 +152,7 @@ export default function StocksWidget({ widgetId }: { widgetId: string }) {
             tabIndex={tab === x ? 0 : -1}
             onClick={() => choose(x)}
           >
-            {t(x === 'ALL' ? 'markets.stocks.all' : `markets.stocks.${x}`)}
+            {t(x === 'ALL' ? 'widgets.stocks.all' : `widgets.stocks.${x}`)}
             {busy(x) && <span className="vm-tab-spinner" aria-hidden="true" />}
           </button>
         ))}

@@ -41,7 +41,7 @@ export default function CommoditiesForexWidget(_: { widgetId: string }) {
     <div className="vm-widget">
       {!!commodities?.length && (
         <section className="vm-section">
-          <h3 className="vm-section-title">{t('markets.commodities.commodities')}</h3>
+          <h3 className="vm-section-title">{t('widgets.commodities-forex.commodities')}</h3>
           <div className="vm-chips">
             {commodities.map((c, i) => {
               const symbol = c.symbol || c.name || '';
@@ -61,7 +61,7 @@ export default function CommoditiesForexWidget(_: { widgetId: string }) {
       )}
       {pairs.length > 0 && (
         <section className="vm-section">
-          <h3 className="vm-section-title">{t('markets.commodities.forex')}</h3>
+          <h3 className="vm-section-title">{t('widgets.commodities-forex.forex')}</h3>
           <div className="vm-chips">
             {pairs.map(([pair, q]) => {
               const d = forexDecimals(pair, q);

@@ -62,8 +62,8 @@ function RegionRow({ region, now, t }: { region: CalendarRegion; now: number; t:
             className="vm-star"
             aria-pressed={starred}
             disabled={last}
-            title={t(starred ? 'markets.global.hide' : 'markets.global.show')}
-            aria-label={`${t(starred ? 'markets.global.hide' : 'markets.global.show')}: ${name}`}
+            title={t(starred ? 'widgets.global-markets.hide' : 'widgets.global-markets.show')}
+            aria-label={`${t(starred ? 'widgets.global-markets.hide' : 'widgets.global-markets.show')}: ${name}`}
             onClick={() => toggleRegion(code)}
           >
             <Star size={14} aria-hidden="true" fill={starred ? 'currentColor' : 'none'} />
@@ -129,21 +129,21 @@ export default function GlobalMarketsWidget(_: { widgetId: string }) {
     storageSet(MARKETS_WIDGET_MODE_KEY, m);
   };
 
-  if (calendar.status === 'failed') return <div className="vm-center">{t('markets.global.unavailable')}</div>;
-  if (calendar.status !== 'ready') return <div className="vm-center">{t('markets.global.loading')}</div>;
+  if (calendar.status === 'failed') return <div className="vm-center">{t('widgets.global-markets.unavailable')}</div>;
+  if (calendar.status !== 'ready') return <div className="vm-center">{t('widgets.global-markets.loading')}</div>;
   return (
     <div className="vm-widget">
-      <div className="vm-global-top" role="group" aria-label={t('markets.global.mode')}>
+      <div className="vm-global-top" role="group" aria-label={t('widgets.global-markets.mode')}>
         {(['regions', 'exchanges'] as const).map((m) => (
           <button
             key={m}
             type="button"
             className="vm-mode"
             aria-pressed={mode === m}
-            title={t(m === 'regions' ? 'markets.global.regionsView' : 'markets.global.exchangesGrid')}
+            title={t(m === 'regions' ? 'widgets.global-markets.regionsView' : 'widgets.global-markets.exchangesGrid')}
             onClick={() => choose(m)}
           >
-            {t(`markets.global.${m}`)}
+            {t(`widgets.global-markets.${m}`)}
           </button>
         ))}
       </div>

@@ -16,24 +16,24 @@ function Gauge({ vix, t }: { vix: VixCard; t: Translate }) {
       className="vm-tile"
       onClick={() => openAsset('VIXY', 'VIX', 'STOCK')}
     >
-      <span className="vm-tile-head">{t('markets.indices.vixGauge')}</span>
+      <span className="vm-tile-head">{t('widgets.indices.vixGauge')}</span>
       <span className="vm-tile-row">
         <span className="vm-tile-price">{formatNumber(vix.value)}</span>
         <span className={`vm-${sign}`}>
           {signedNumber(vix.change)} ({signedPercent(vix.changePct)})
         </span>
       </span>
-      <span className="vm-tile-line">{t(`markets.indices.${vix.level}`)}</span>
+      <span className="vm-tile-line">{t(`widgets.indices.${vix.level}`)}</span>
       <span className="vm-range-row">
-        <span>{t('markets.indices.greed')}</span>
+        <span>{t('widgets.indices.greed')}</span>
         <span className="vm-range vm-range-vix">
           <span className="vm-range-marker" style={{ left: `${markerPercent(vix.value / 80)}%` }} />
         </span>
-        <span>{t('markets.indices.fear')}</span>
+        <span>{t('widgets.indices.fear')}</span>
       </span>
       {vix.term && (
         <span className="vm-tile-line">
-          {t('markets.indices.ratio', { ratio: vix.term.ratio.toFixed(2) })} {t(`markets.indices.${vix.term.shape}`)}
+          {t('widgets.indices.ratio', { ratio: vix.term.ratio.toFixed(2) })} {t(`widgets.indices.${vix.term.shape}`)}
         </span>
       )}
     </button>
@@ -72,12 +72,12 @@ function CardBody({ card, t }: { card: IndexCard; t: Translate }) {
       )}
       {card.avgVolume !== undefined && (
         <span className="vm-tile-line">
-          {t('markets.indices.volume', { volume: formatCompact(bar?.v ?? 0), average: formatCompact(card.avgVolume) })}
+          {t('widgets.indices.volume', { volume: formatCompact(bar?.v ?? 0), average: formatCompact(card.avgVolume) })}
         </span>
       )}
       {card.week52 && (
         <span className="vm-range-row">
-          <span>{t('markets.indices.week52', { low: card.week52.low.toFixed(0) })}</span>
+          <span>{t('widgets.indices.week52', { low: card.week52.low.toFixed(0) })}</span>
           <span className="vm-range">
             <span className="vm-range-marker" style={{ left: `${card.week52.marker}%` }} />
           </span>

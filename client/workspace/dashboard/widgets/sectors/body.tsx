@@ -24,18 +24,18 @@ export default function SectorsWidget(_: { widgetId: string }) {
     })),
   );
   const rows = sortRows(buildSectorRows({ sectorPerformance: d.perf, sectorMultiTimeframe: d.multi }), sortBy);
-  if (rows.length === 0) return d.loading ? <div className="vm-center">{t('markets.sectors.loading')}</div> : null;
+  if (rows.length === 0) return d.loading ? <div className="vm-center">{t('widgets.sectors.loading')}</div> : null;
 
   const avg = typeof d.avg === 'number' && Number.isFinite(d.avg) ? d.avg : 0;
   return (
     <div className="vm-widget">
       <div className="vm-sector-head">
-        <span className={avg >= 0 ? 'vm-up' : 'vm-down'}>{t('markets.sectors.market', { value: signedPercent(avg) })}</span>
+        <span className={avg >= 0 ? 'vm-up' : 'vm-down'}>{t('widgets.sectors.market', { value: signedPercent(avg) })}</span>
       </div>
       <table className="vm-table">
         <thead>
           <tr>
-            <th scope="col">{t('markets.sectors.sector')}</th>
+            <th scope="col">{t('widgets.sectors.sector')}</th>
             {PERIODS.map((p) => (
               <th key={p} scope="col" aria-sort={sortBy === p ? 'descending' : undefined}>
                 <button type="button" className="vm-th-button" onClick={() => setSortBy(p)}>
