@@ -15,6 +15,9 @@ class MemoryStorage {
     if (this.failWith) throw this.failWith;
     this.data.set(k, v);
   }
+  removeItem(k: string) {
+    this.data.delete(k);
+  }
 }
 
 const quotaError = () => Object.assign(new Error('full'), { name: 'QuotaExceededError' });

@@ -3,8 +3,8 @@ import { createStore, type StoreApi } from 'zustand/vanilla';
 import { showToast } from '../../core/events/appEvents';
 import { registerTexts, translate } from '../../core/i18n';
 import { DASHBOARD_PINS_KEY } from '../../core/persist/keys';
-import { isQuotaError } from '../../core/persist/localStore';
 import { PIN_KINDS, type DashboardPin, type NewPin } from '../../shared/pins/types';
+import { createSafeStorage, type KeyValue, type WriteOutcome } from '../../shared/storage/safeStorage';
 import { pinTexts } from './texts';
 
 // The store is read by the dashboard too, which may come up before the chat column: it brings
@@ -26,14 +26,12 @@ export interface PinState {
 
 export const PIN_PAYLOAD_LIMIT_BYTES = 256 * 1024;
 
-type PinStorage = Pick<Storage, 'getItem' | 'setItem'>;
-
 export interface PinStoreDeps {
-  storage?: () => PinStorage | null;
+  storage?: () => KeyValue | null;
   now?: () => number;
 }
 
-function defaultStorage(): PinStorage | null {
+function defaultStorage(): KeyValue | null {
   try {
     return typeof window === 'undefined' ? null : window.localStorage;
   } catch {
@@ -82,25 +80,10 @@ export function createPinStore(deps: PinStoreDeps = {}): StoreApi<PinState> {
   const storage = deps.storage ?? defaultStorage;
   const now = deps.now ?? Date.now;
 
-  function load(): DashboardPin[] {
-    try {
-      return readStoredPins(storage()?.getItem(DASHBOARD_PINS_KEY) ?? null);
-    } catch {
-      return [];
-    }
-  }
-
-  /** Saves the list; the failure is handed back, never thrown. */
-  function save(pins: DashboardPin[]): { ok: true } | { ok: false; quota: boolean } {
-    const s = storage();
-    if (!s) return { ok: false, quota: false };
-    try {
-      s.setItem(DASHBOARD_PINS_KEY, JSON.stringify(pins));
-      return { ok: true };
-    } catch (e) {
-      return { ok: false, quota: isQuotaError(e) };
-    }
-  }
+  // A full storage is not reported here: a refused pin brings its own toast.
+  const stored = () => createSafeStorage(storage());
+  const load = (): DashboardPin[] => readStoredPins(stored().read(DASHBOARD_PINS_KEY));
+  const save = (pins: DashboardPin[]): WriteOutcome => stored().write(DASHBOARD_PINS_KEY, JSON.stringify(pins));
 
   const sameSource = (p: DashboardPin, messageId: string, tool?: string) =>
     p.sourceMessageId === messageId && (p.sourceToolName ?? undefined) === (tool ?? undefined);
@@ -132,9 +115,9 @@ export function createPinStore(deps: PinStoreDeps = {}): StoreApi<PinState> {
       const before = get().pins;
       const next = [...before, pin];
       const saved = save(next);
-      if (!saved.ok) {
+      if (saved !== 'saved') {
         // A pin that would be gone after a restart is not a pin: the list stays as it was.
-        showToast('error', translate(saved.quota ? 'pins.storageFull' : 'pins.notSaved'));
+        showToast('error', translate(saved === 'full' ? 'pins.storageFull' : 'pins.notSaved'));
         return false;
       }
       set({ pins: next, pinsAddedSinceMount: get().pinsAddedSinceMount + 1 });

@@ -1,5 +1,5 @@
 // Mermaid diagrams, loaded only when an answer contains one, in strict mode with text labels.
-import { sanitizeSvg } from '../../shared/markdown/sanitize';
+import { sanitizeSvg } from '../../core/markdown/sanitize';
 
 type MermaidApi = typeof import('mermaid').default;
 let loading: Promise<MermaidApi> | null = null;

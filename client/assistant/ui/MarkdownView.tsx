@@ -2,8 +2,8 @@
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { openExternal } from '../../core/shell/opener';
 import { MarketConfigStore, regionalStockMap } from '../../shared/market/marketConfig';
-import { IncrementalMarkdown, type Block } from '../../shared/markdown/markdown';
-import { isSafeLink } from '../../shared/markdown/sanitize';
+import { IncrementalMarkdown, type Block } from '../../core/markdown/markdown';
+import { isSafeLink } from '../../core/markdown/sanitize';
 import { applyWordFade, WordFade } from '../render/wordFade';
 import { revealStep, type RevealState } from '../smoothing';
 import { nameRegionalTickers, type RegionalStock } from '../toolDisplay';

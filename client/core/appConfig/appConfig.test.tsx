@@ -4,7 +4,10 @@ import { createRoot } from 'react-dom/client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AnnouncementPresenter, setFullScreenPresenter } from './AnnouncementPresenter';
 import { createAppConfigStore, type AppConfigDeps } from './appConfigStore';
-import { renderSafeMarkdown } from './safeMarkdown';
+import MarkdownBody from './MarkdownBody';
+
+const opened = vi.hoisted(() => vi.fn(async (_url: string) => true));
+vi.mock('../shell/opener', () => ({ openExternal: opened }));
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -111,14 +114,48 @@ describe('dismissing announcements', () => {
 });
 
 describe('announcement body', () => {
-  it('keeps Markdown but drops scripts, handlers and unsafe addresses', () => {
-    const html = renderSafeMarkdown(
+  async function draw(markdown: string) {
+    const el = document.createElement('div');
+    const root = createRoot(el);
+    await act(async () => root.render(<MarkdownBody markdown={markdown} />));
+    return { el, html: el.innerHTML, unmount: () => act(async () => root.unmount()) };
+  }
+
+  it('keeps Markdown but drops scripts, handlers and unsafe addresses', async () => {
+    const { html, unmount } = await draw(
       '**bold** [ok](https://x.io) [bad](javascript:alert(1)) <img src=x onerror=alert(1)> <svg onload=alert(1)></svg> <script>alert(1)</script>\n\n- [x] done',
     );
     expect(html).toContain('<strong>bold</strong>');
     expect(html).toContain('href="https://x.io"');
     expect(html).not.toMatch(/javascript:|onerror|onload|<script|<svg/);
     expect(html).toMatch(/<input[^>]*disabled/);
+    await unmount();
+  });
+
+  // The same image rule as answers and notes: only inline images and the app's own servers load.
+  it.each([
+    ['![a](data:image/png;base64,iVBORw0KGgo=)', '<img src="data:image/png;base64,iVBORw0KGgo=" alt="a">'],
+    ['![a](https://veko.example/a.png)', '<img src="https://veko.example/a.png" alt="a">'],
+    ['![a](https://img.example/a.png)', '<a href="https://img.example/a.png" rel="noopener noreferrer">a</a>'],
+  ])('draws the image %s as %s', async (md, want) => {
+    const { html, unmount } = await draw(md);
+    expect(html).toContain(want);
+    await unmount();
+  });
+
+  it.each([
+    ['[web](https://X.io/a)', 'https://x.io/a'],
+    ['[plain](http://x.io)', 'http://x.io/'],
+    ['[mail](mailto:desk@x.io)', null],
+  ])('a click on %s opens %s', async (md, url) => {
+    opened.mockClear();
+    const { el, unmount } = await draw(md);
+    const a = el.querySelector('a')!;
+    const click = new MouseEvent('click', { bubbles: true, cancelable: true });
+    await act(async () => a.dispatchEvent(click));
+    expect(click.defaultPrevented).toBe(true);
+    expect(opened.mock.calls).toEqual(url ? [[url]] : []);
+    await unmount();
   });
 });
 

@@ -2,8 +2,8 @@
 // anchor around it).
 import { useCallback, useEffect, useId, useImperativeHandle, useRef, useState, type MouseEvent, type Ref } from 'react';
 import { useStore } from 'zustand';
-import { renderMarkdown } from '../../shared/markdown/markdown';
-import { isSafeLink } from '../../shared/markdown/sanitize';
+import { renderMarkdown } from '../../core/markdown/markdown';
+import { isSafeLink } from '../../core/markdown/sanitize';
 import { showToast } from '../../core/events/appEvents';
 import { registerTexts } from '../../core/i18n';
 import { useLanguage, useTranslate } from '../../core/i18n/useLanguage';

@@ -1,5 +1,7 @@
 // Movers answers are shared by several widgets and survive a restart for a minute; when the
 // backend cannot be reached, an answer up to 15 minutes old is better than an error.
+import { createSafeStorage, type KeyValue } from '../../../shared/storage/safeStorage';
+
 export const MOVERS_FRESH_MS = 60_000;
 export const MOVERS_FALLBACK_MS = 15 * 60_000;
 export const MOVERS_KEY_PREFIX = 'veko:movers-cache:';
@@ -10,7 +12,7 @@ interface Entry {
 }
 
 export interface MoversCacheDeps {
-  storage: Pick<Storage, 'getItem' | 'setItem'> | null;
+  storage: KeyValue | null;
   now: () => number;
 }
 
@@ -20,16 +22,12 @@ function isEntry(v: unknown): v is Entry {
 
 export function createMoversCache(deps: MoversCacheDeps) {
   const memory = new Map<string, Entry>();
+  // A full or refused storage only costs the restart reuse, so nothing is reported.
+  const disk = createSafeStorage(deps.storage);
 
   const stored = (path: string): Entry | null => {
-    try {
-      const raw = deps.storage?.getItem(MOVERS_KEY_PREFIX + path);
-      if (!raw) return null;
-      const v: unknown = JSON.parse(raw);
-      return isEntry(v) ? v : null;
-    } catch {
-      return null;
-    }
+    const v = disk.readJson(MOVERS_KEY_PREFIX + path);
+    return isEntry(v) ? v : null;
   };
 
   const within = (e: Entry | null | undefined, ms: number): e is Entry => !!e && deps.now() - e.storedAt <= ms;
@@ -39,20 +37,16 @@ export function createMoversCache(deps: MoversCacheDeps) {
     async get<T>(path: string, request: () => Promise<T>): Promise<T> {
       const mem = memory.get(path);
       if (within(mem, MOVERS_FRESH_MS)) return mem.data as T;
-      const disk = stored(path);
-      if (within(disk, MOVERS_FRESH_MS)) {
-        memory.set(path, disk);
-        return disk.data as T;
+      const saved = stored(path);
+      if (within(saved, MOVERS_FRESH_MS)) {
+        memory.set(path, saved);
+        return saved.data as T;
       }
       try {
         const data = await request();
         const entry = { data, storedAt: deps.now() };
         memory.set(path, entry);
-        try {
-          deps.storage?.setItem(MOVERS_KEY_PREFIX + path, JSON.stringify(entry));
-        } catch {
-          // A full or refused storage only costs the restart reuse.
-        }
+        disk.write(MOVERS_KEY_PREFIX + path, JSON.stringify(entry));
         return data;
       } catch (e) {
         const mem2 = memory.get(path);

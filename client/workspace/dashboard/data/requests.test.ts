@@ -13,6 +13,9 @@ class MemoryStorage {
     if (this.refuse) throw new DOMException('full', 'QuotaExceededError');
     this.map.set(k, v);
   }
+  removeItem(k: string) {
+    this.map.delete(k);
+  }
 }
 
 /** A backend answering from a table by exact path; unknown paths and `down` fail like no network. */

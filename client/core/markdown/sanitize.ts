@@ -1,4 +1,4 @@
-// Allow-list cleaning of the HTML produced from answers and notes. Answers can
+// Allow-list cleaning of the HTML drawn from answers, notes and announcements. Answers can
 // be steered by outside content, so only Markdown's own elements and safe URLs survive.
 import createDOMPurify, { type Config, type DOMPurify } from 'dompurify';
 import { isAllowedImage, withoutControls } from './imageSources';
