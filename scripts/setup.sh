@@ -8,7 +8,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libcurl4-openssl-dev libbrotli-dev libsodium-dev nlohmann-json3-dev libsecret-1-dev
   libcpp-httplib-dev libsqlite3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format
   xvfb xauth x11-apps imagemagick dbus-x11 gnome-keyring
   chromium nodejs npm hyperfine
   lintian desktop-file-utils fakeroot file

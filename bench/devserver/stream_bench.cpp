@@ -50,8 +50,8 @@ struct Fixture {
 };
 
 struct Sample {
-  double first_ms = 0;   // request sent -> first event received
-  double total_ms = 0;   // request sent -> body complete
+  double first_ms = 0;  // request sent -> first event received
+  double total_ms = 0;  // request sent -> body complete
   size_t events = 0;
 };
 
@@ -67,7 +67,8 @@ Sample stream_once(int port, const std::string &token, const std::string &questi
   auto start = Clock::now();
   char prev = 0;
   req.content_receiver = [&](const char *data, size_t n, uint64_t, uint64_t) {
-    if (s.events == 0 && s.first_ms == 0) s.first_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (s.events == 0 && s.first_ms == 0)
+      s.first_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     for (size_t i = 0; i < n; ++i) {
       if (data[i] == '\n' && prev == '\n') ++s.events;
       prev = data[i];
@@ -145,7 +146,8 @@ void BM_ComposeAnswer(benchmark::State &state) {
   veko::dev::MarketModel market(7);
   veko::dev::ChatRequest req;
   req.messages = {{"user", state.range(0) ? "Compare NVDA vs AMD and INTC" : "How is AAPL doing?"}};
-  auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   for (auto _ : state) benchmark::DoNotOptimize(veko::dev::compose_answer(market, req, now));
 }
 BENCHMARK(BM_ComposeAnswer)->ArgName("compare")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

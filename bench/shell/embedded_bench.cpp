@@ -26,7 +26,8 @@ void LookupAndDecode(benchmark::State& state) {
     auto bytes = decode(*f);
     benchmark::DoNotOptimize(bytes->data());
   }
-  state.SetLabel(path + " " + std::to_string(largest().size) + " -> " + std::to_string(largest().decoded_size) + " bytes");
+  state.SetLabel(path + " " + std::to_string(largest().size) + " -> " + std::to_string(largest().decoded_size) +
+                 " bytes");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * largest().decoded_size));
 }
 

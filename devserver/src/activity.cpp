@@ -41,7 +41,8 @@ std::string text_of(const json &j, const char *key) {
   return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
 }
 
-const char *kColumns = "id, source, kind, category, icon, ticker, verb, status, occurred_at, seen, tool_call_id, detail, output_preview";
+const char *kColumns =
+    "id, source, kind, category, icon, ticker, verb, status, occurred_at, seen, tool_call_id, detail, output_preview";
 
 json item_json(const Row &r, bool with_preview) {
   json item = {{"id", r.text(0)},       {"source", r.text(1)},     {"kind", r.text(2)},
@@ -84,8 +85,8 @@ ToolCategory tool_category(const std::string &tool) {
     put({"get_technical_summary"}, "TECHNICALS", "chart-line");
     put({"get_stock_fundamentals", "calculate_metrics", "get_analyst_ratings"}, "FUNDAMENTALS", "file-text");
     put({"get_earnings_history", "get_earnings_calendar"}, "EARNINGS", "calendar");
-    put({"get_company_news", "get_market_news", "get_news_sentiment", "crawl_news_site", "fetch_article_detail"}, "NEWS",
-        "newspaper");
+    put({"get_company_news", "get_market_news", "get_news_sentiment", "crawl_news_site", "fetch_article_detail"},
+        "NEWS", "newspaper");
     put({"xai_web_search"}, "NEWS", "globe");
     put({"xai_x_search"}, "NEWS", "search");
     put({"get_unusual_options_activity", "get_gamma_exposure", "get_options_chain"}, "OPTIONS_FLOW", "layers");
@@ -102,7 +103,8 @@ ToolCategory tool_category(const std::string &tool) {
   for (const char *t : {"_rsi", "_ema", "_sma", "_macd", "_bbands", "_atr", "_stochastic", "_historical", "_intraday"})
     if (ends_with(tool, t)) return {"TECHNICALS", "chart-line"};
   if (ends_with(tool, "_metrics")) return {"FUNDAMENTALS", "file-text"};
-  if (starts_with(tool, "get_") && (ends_with(tool, "_price") || ends_with(tool, "_quote"))) return {"PRICE", "activity"};
+  if (starts_with(tool, "get_") && (ends_with(tool, "_price") || ends_with(tool, "_quote")))
+    return {"PRICE", "activity"};
   for (const char *w : {"news", "sentiment", "article"})
     if (tool.find(w) != std::string::npos) return {"NEWS", "newspaper"};
   if (starts_with(tool, "compare_")) return {"TECHNICALS", "chart-line"};
@@ -130,20 +132,21 @@ void record_turn_activity(Context &ctx, const std::string &user_id, const Answer
       auto cat = tool_category(tool);
       auto verb = text_of(step, "displayName");
       // The user watched these arrive in the chat; only decisions wait to be looked at.
-      ctx.db->exec(insert, {crypto::random_id("act_"), user_id, std::string("chat"), std::string("reading"), cat.category,
-                            cat.icon, nullable(ticker_of(step.value("args", json::object()))),
+      ctx.db->exec(insert, {crypto::random_id("act_"), user_id, std::string("chat"), std::string("reading"),
+                            cat.category, cat.icon, nullable(ticker_of(step.value("args", json::object()))),
                             verb.empty() ? std::string("Analyzing market data") : verb, std::string("done"),
                             next_time(done == completed_ms.end() ? ended_ms : done->second), int64_t{1}, nullable(call),
                             nullptr, nullable(text_of(step, "output_preview"))});
     }
     const auto &d = answer.decision;
     if (!d.is_object()) return;
-    json detail = {{"stanceLabel", d["stanceLabel"]}, {"action", d["action"]},           {"thesis", d["thesis"]},
-                   {"signals", d["signals"]},         {"riskFactors", d["riskFactors"]}, {"guardFailures", d["guardFailures"]}};
+    json detail = {{"stanceLabel", d["stanceLabel"]}, {"action", d["action"]},
+                   {"thesis", d["thesis"]},           {"signals", d["signals"]},
+                   {"riskFactors", d["riskFactors"]}, {"guardFailures", d["guardFailures"]}};
     ctx.db->exec(insert, {crypto::random_id("act_"), user_id, std::string("analyst"), std::string("decision"),
-                          std::string("GENERIC"), std::string("flag"), nullable(text_of(d, "ticker")), text_of(d, "verb"),
-                          std::string(d["action"] == "VETOED" ? "vetoed" : "done"), next_time(ended_ms), int64_t{0},
-                          nullptr, detail.dump(), nullptr});
+                          std::string("GENERIC"), std::string("flag"), nullable(text_of(d, "ticker")),
+                          text_of(d, "verb"), std::string(d["action"] == "VETOED" ? "vetoed" : "done"),
+                          next_time(ended_ms), int64_t{0}, nullptr, detail.dump(), nullptr});
   });
 }
 

@@ -124,8 +124,8 @@ Facts facts_for(const MarketModel &m, const Instrument &inst, int64_t now, uint6
 // ---- the question ----
 
 struct Intent {
-  bool price = false, technical = false, fundamentals = false, news = false, compare = false,
-       correlation = false, overview = false, macro = false, insider = false, sec = false, portfolio = false;
+  bool price = false, technical = false, fundamentals = false, news = false, compare = false, correlation = false,
+       overview = false, macro = false, insider = false, sec = false, portfolio = false;
   std::string agent;
 };
 
@@ -133,19 +133,22 @@ Intent read_intent(const std::string &question, const std::string &force_agent, 
                    bool compare_prefix) {
   Intent in;
   auto q = " " + lower(question) + " ";
-  in.technical = contains_any(q, {"technical", "técnic", "tecnic", "rsi", "macd", "support", "soporte", "resistance",
-                                  "resistencia", "chart", "gráfico", "grafico", "trend", "tendencia", "moving average",
-                                  "media móvil", "bollinger", "momentum", "entry", "entrada", "stop"});
-  in.fundamentals = contains_any(q, {"fundamental", "valuation", "valoraci", "p/e", " pe ", "earnings", "ganancias",
-                                     "resultados", "revenue", "ingresos", "margin", "margen", "dividend", "cash flow",
-                                     " eps", "beneficio"});
+  in.technical =
+      contains_any(q, {"technical",      "técnic",      "tecnic",    "rsi",      "macd",    "support", "soporte",
+                       "resistance",     "resistencia", "chart",     "gráfico",  "grafico", "trend",   "tendencia",
+                       "moving average", "media móvil", "bollinger", "momentum", "entry",   "entrada", "stop"});
+  in.fundamentals =
+      contains_any(q, {"fundamental", "valuation", "valoraci", "p/e", " pe ", "earnings", "ganancias", "resultados",
+                       "revenue", "ingresos", "margin", "margen", "dividend", "cash flow", " eps", "beneficio"});
   in.news = contains_any(q, {"news", "noticia", "headline", "titular", "happened", "pasó", "why is", "why did",
                              "por qué", "today", "hoy", "catalyst", "catalizador"});
-  in.compare = compare_prefix || contains_any(q, {"compare", "comparison", "compara", "versus", " vs ", " vs.", " or "});
+  in.compare =
+      compare_prefix || contains_any(q, {"compare", "comparison", "compara", "versus", " vs ", " vs.", " or "});
   in.correlation = contains_any(q, {"correlat", "correlación", "correlacion", "diversif"});
   in.price = contains_any(q, {"price", "precio", "quote", "cotiza", "trading at", "how much", "cuánto", "cuanto"});
-  in.macro = contains_any(q, {" fed ", "fomc", "inflation", "inflación", "inflacion", "interest rate", "tipos de interés",
-                              "macro", " cpi", " gdp", " pib", "jobs report", "empleo", "recession", "recesión"});
+  in.macro =
+      contains_any(q, {" fed ", "fomc", "inflation", "inflación", "inflacion", "interest rate", "tipos de interés",
+                       "macro", " cpi", " gdp", " pib", "jobs report", "empleo", "recession", "recesión"});
   in.insider = contains_any(q, {"insider"});
   in.sec = contains_any(q, {"10-k", "10-q", "8-k", "filing", " sec "});
   in.portfolio = contains_any(q, {"portfolio", "cartera", "allocation", "asignación", "position size", "rebalanc"});
@@ -178,18 +181,19 @@ Intent read_intent(const std::string &question, const std::string &force_agent, 
 
 const std::set<std::string> &stop_tokens() {
   static const std::set<std::string> s = {
-      "I", "A", "AI", "US", "USA", "UK", "EU", "CEO", "CFO", "ETF", "ETFS", "EPS", "PE", "GDP", "CPI", "FED", "FOMC",
-      "IPO", "SEC", "RSI", "MACD", "SMA", "EMA", "ATH", "YTD", "USD", "EUR", "GBP", "JPY", "OK", "VS", "ES", "EN", "DE",
-      "LA", "EL", "Y", "O", "UN", "THE", "AND", "OR", "FOR", "IS", "IT", "ON", "AT", "TO", "IN", "OF", "BE", "ALL",
-      "NOW", "NEW", "BUY", "SELL", "HOLD", "DD", "Q1", "Q2", "Q3", "Q4", "FY", "TTM", "API", "PM", "AM", "ROI", "ROE",
-      "CAGR", "DCF", "EV", "EBITDA", "P", "GAS", "WHAT", "HOW", "WHY", "MY", "ME", "WE", "DO", "AN", "IF", "SO", "NO",
-      "QUE", "LOS", "LAS", "DEL", "CON", "POR", "MAS", "HOY"};
+      "I",    "A",   "AI",     "US",  "USA", "UK",   "EU",   "CEO", "CFO", "ETF", "ETFS", "EPS", "PE",  "GDP",
+      "CPI",  "FED", "FOMC",   "IPO", "SEC", "RSI",  "MACD", "SMA", "EMA", "ATH", "YTD",  "USD", "EUR", "GBP",
+      "JPY",  "OK",  "VS",     "ES",  "EN",  "DE",   "LA",   "EL",  "Y",   "O",   "UN",   "THE", "AND", "OR",
+      "FOR",  "IS",  "IT",     "ON",  "AT",  "TO",   "IN",   "OF",  "BE",  "ALL", "NOW",  "NEW", "BUY", "SELL",
+      "HOLD", "DD",  "Q1",     "Q2",  "Q3",  "Q4",   "FY",   "TTM", "API", "PM",  "AM",   "ROI", "ROE", "CAGR",
+      "DCF",  "EV",  "EBITDA", "P",   "GAS", "WHAT", "HOW",  "WHY", "MY",  "ME",  "WE",   "DO",  "AN",  "IF",
+      "SO",   "NO",  "QUE",    "LOS", "LAS", "DEL",  "CON",  "POR", "MAS", "HOY"};
   return s;
 }
 
 const std::set<std::string> &stop_lower() {
-  static const std::set<std::string> s = {"cost", "coin", "gas", "dia", "para", "what", "with", "the", "this", "that",
-                                          "from", "ford", "link", "dot", "open", "meta"};
+  static const std::set<std::string> s = {"cost", "coin", "gas",  "dia",  "para", "what", "with", "the",
+                                          "this", "that", "from", "ford", "link", "dot",  "open", "meta"};
   return s;
 }
 
@@ -209,12 +213,15 @@ struct Lang {
 };
 
 class Stream {
-public:
-  Stream(Answer &a, const EmitFn &emit, std::string call_prefix) : a_(a), emit_(emit), prefix_(std::move(call_prefix)) {}
+ public:
+  Stream(Answer &a, const EmitFn &emit, std::string call_prefix)
+      : a_(a), emit_(emit), prefix_(std::move(call_prefix)) {}
   // Announces the tool, then does its work: the "running" step leaves before the output exists.
-  template <class Work> std::string tool(const std::string &name, const std::string &display, const json &args, Work &&work) {
+  template <class Work>
+  std::string tool(const std::string &name, const std::string &display, const json &args, Work &&work) {
     std::string id = prefix_ + "_" + std::to_string(++n_);
-    json running = {{"tool", name}, {"displayName", display}, {"status", "running"}, {"args", args}, {"toolCallId", id}};
+    json running = {
+        {"tool", name}, {"displayName", display}, {"status", "running"}, {"args", args}, {"toolCallId", id}};
     push({{{"toolStep", running}}, 6});
     json done = running;
     done["status"] = "completed";
@@ -238,7 +245,7 @@ public:
   }
   void event(const json &e) { push({e, 0}); }
 
-private:
+ private:
   void push(StreamStep step) {
     if (emit_) emit_(step);
     else a_.steps.push_back(std::move(step));
@@ -250,22 +257,41 @@ private:
 };
 
 json price_output(const Facts &f) {
-  return {{"symbol", f.inst->symbol}, {"name", f.inst->name}, {"price", f.q.price}, {"change", f.q.change},
-          {"changePercent", f.q.change_pct}, {"open", f.q.open}, {"high", f.q.high}, {"low", f.q.low},
-          {"volume", f.q.volume}, {"currency", f.inst->currency}, {"marketOpen", f.q.market_open}};
+  return {{"symbol", f.inst->symbol},
+          {"name", f.inst->name},
+          {"price", f.q.price},
+          {"change", f.q.change},
+          {"changePercent", f.q.change_pct},
+          {"open", f.q.open},
+          {"high", f.q.high},
+          {"low", f.q.low},
+          {"volume", f.q.volume},
+          {"currency", f.inst->currency},
+          {"marketOpen", f.q.market_open}};
 }
 
 json technical_output(const Facts &f) {
-  return {{"symbol", f.inst->symbol}, {"rsi14", round2(f.rsi)}, {"sma20", round4(f.sma20)}, {"sma50", round4(f.sma50)},
-          {"macd", round4(f.macd)}, {"signal", round4(f.signal)}, {"histogram", round4(f.macd - f.signal)},
-          {"bbUpper", round4(f.bb_up)}, {"bbLower", round4(f.bb_low)},
+  return {{"symbol", f.inst->symbol},
+          {"rsi14", round2(f.rsi)},
+          {"sma20", round4(f.sma20)},
+          {"sma50", round4(f.sma50)},
+          {"macd", round4(f.macd)},
+          {"signal", round4(f.signal)},
+          {"histogram", round4(f.macd - f.signal)},
+          {"bbUpper", round4(f.bb_up)},
+          {"bbLower", round4(f.bb_low)},
           {"trend", f.q.price > f.sma50 ? "up" : "down"}};
 }
 
 json fundamentals_output(const Facts &f) {
-  return {{"symbol", f.inst->symbol}, {"marketCap", std::round(f.market_cap)}, {"peRatio", round2(f.pe)},
-          {"eps", round2(f.eps)}, {"revenueGrowthPct", round2(f.revenue_growth)}, {"netMarginPct", round2(f.margin)},
-          {"dividendYieldPct", round2(f.dividend)}, {"sector", f.inst->sector}};
+  return {{"symbol", f.inst->symbol},
+          {"marketCap", std::round(f.market_cap)},
+          {"peRatio", round2(f.pe)},
+          {"eps", round2(f.eps)},
+          {"revenueGrowthPct", round2(f.revenue_growth)},
+          {"netMarginPct", round2(f.margin)},
+          {"dividendYieldPct", round2(f.dividend)},
+          {"sector", f.inst->sector}};
 }
 
 json news_items(const Facts &f, const Lang &L, uint64_t seed) {
@@ -279,11 +305,13 @@ json news_items(const Facts &f, const Lang &L, uint64_t seed) {
   json items = json::array();
   uint64_t h = crypto::hash64(seed, "news:" + f.inst->symbol);
   std::string slug = lower(f.inst->symbol);
-  slug.erase(std::remove_if(slug.begin(), slug.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }),
-             slug.end());
+  slug.erase(
+      std::remove_if(slug.begin(), slug.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }),
+      slug.end());
   for (size_t i = 0; i < titles.size(); ++i)
     items.push_back({{"title", titles[i]},
-                     {"url", "https://news.veko.example/" + slug + "/" + f.bars.back().date + "-" + std::to_string((h >> (i * 8)) % 1000)},
+                     {"url", "https://news.veko.example/" + slug + "/" + f.bars.back().date + "-" +
+                                 std::to_string((h >> (i * 8)) % 1000)},
                      {"source", i == 1 ? "Veko Wire" : "Market Desk"},
                      {"publishedAt", f.bars.back().date + "T1" + std::to_string(2 + i) + ":00:00Z"}});
   return items;
@@ -295,7 +323,11 @@ json price_chart(const Facts &f, bool technical) {
   json bars = json::array();
   for (size_t i = from; i < f.bars.size(); ++i) {
     const auto &b = f.bars[i];
-    bars.push_back({{"time", b.time}, {"open", b.open}, {"high", b.high}, {"low", b.low}, {"close", b.close},
+    bars.push_back({{"time", b.time},
+                    {"open", b.open},
+                    {"high", b.high},
+                    {"low", b.low},
+                    {"close", b.close},
                     {"volume", b.volume}});
   }
   json chart = {{"type", "price"}, {"symbol", f.inst->symbol}, {"title", f.inst->short_name}, {"bars", bars}};
@@ -309,10 +341,18 @@ json price_chart(const Facts &f, bool technical) {
   auto macd = indicators::macd_series(c, 12, 26, 9);
   chart["indicators"] = {
       {{"type", "sma"}, {"name", "SMA 50"}, {"label", "SMA 50"}, {"data", series(f.bars, s50, from)}},
-      {{"type", "bbands"}, {"name", "BBands"}, {"label", "BBands (20, 2)"}, {"data", series(f.bars, bands.middle, from)},
-       {"upperBand", series(f.bars, bands.upper, from)}, {"lowerBand", series(f.bars, bands.lower, from)}},
-      {{"type", "macd"}, {"name", "MACD"}, {"label", "MACD (12, 26, 9)"}, {"data", series(f.bars, macd.line, from)},
-       {"signal", series(f.bars, macd.signal, from)}, {"histogram", series(f.bars, macd.histogram, from)}}};
+      {{"type", "bbands"},
+       {"name", "BBands"},
+       {"label", "BBands (20, 2)"},
+       {"data", series(f.bars, bands.middle, from)},
+       {"upperBand", series(f.bars, bands.upper, from)},
+       {"lowerBand", series(f.bars, bands.lower, from)}},
+      {{"type", "macd"},
+       {"name", "MACD"},
+       {"label", "MACD (12, 26, 9)"},
+       {"data", series(f.bars, macd.line, from)},
+       {"signal", series(f.bars, macd.signal, from)},
+       {"histogram", series(f.bars, macd.histogram, from)}}};
   return chart;
 }
 
@@ -325,12 +365,16 @@ json comparison_chart(const std::vector<Facts> &fs) {
     symbols.push_back(f.inst->symbol);
     size_t from = f.bars.size() - 90;
     double first = f.bars[from].close;
-    meta.push_back({{"symbol", f.inst->symbol}, {"color", kColors[k % 6]},
+    meta.push_back({{"symbol", f.inst->symbol},
+                    {"color", kColors[k % 6]},
                     {"changePct", round2((f.bars.back().close / first - 1) * 100)}});
     for (size_t i = from; i < f.bars.size(); ++i)
       data.push_back({{"symbol", f.inst->symbol}, {"time", f.bars[i].time}, {"close", f.bars[i].close}});
   }
-  return {{"type", "comparison"}, {"title", "Performance (90 bars)"}, {"symbols", symbols}, {"seriesMetadata", meta},
+  return {{"type", "comparison"},
+          {"title", "Performance (90 bars)"},
+          {"symbols", symbols},
+          {"seriesMetadata", meta},
           {"data", data}};
 }
 
@@ -338,19 +382,29 @@ json asset_comparison(const std::vector<Facts> &fs) {
   json rows = json::array(), symbols = json::array();
   for (const auto &f : fs) {
     symbols.push_back(f.inst->symbol);
-    json metrics = {{"price", f.q.price},          {"changePercent", f.q.change_pct},
-                    {"return1m", round2(f.ret1m)}, {"return3m", round2(f.ret3m)},
-                    {"volatility", round2(f.vol_ann * 100)}, {"maxDrawdown", round2(f.drawdown * 100)},
+    json metrics = {{"price", f.q.price},
+                    {"changePercent", f.q.change_pct},
+                    {"return1m", round2(f.ret1m)},
+                    {"return3m", round2(f.ret3m)},
+                    {"volatility", round2(f.vol_ann * 100)},
+                    {"maxDrawdown", round2(f.drawdown * 100)},
                     {"avgVolume", f.q.avg_volume}};
     if (f.has_fundamentals) metrics["peRatio"] = round2(f.pe);
     rows.push_back({{"symbol", f.inst->symbol}, {"metrics", metrics}});
   }
   return {{"type", "asset_comparison"},
           {"symbols", symbols},
-          {"columns", {"price", "changePercent", "return1m", "return3m", "volatility", "maxDrawdown", "avgVolume", "peRatio"}},
-          {"columnLabels", {{"price", "Price"}, {"changePercent", "Day %"}, {"return1m", "1M Return"},
-                            {"return3m", "3M Return"}, {"volatility", "Volatility"}, {"maxDrawdown", "Max Drawdown"},
-                            {"avgVolume", "Avg Volume"}, {"peRatio", "P/E"}}},
+          {"columns",
+           {"price", "changePercent", "return1m", "return3m", "volatility", "maxDrawdown", "avgVolume", "peRatio"}},
+          {"columnLabels",
+           {{"price", "Price"},
+            {"changePercent", "Day %"},
+            {"return1m", "1M Return"},
+            {"return3m", "3M Return"},
+            {"volatility", "Volatility"},
+            {"maxDrawdown", "Max Drawdown"},
+            {"avgVolume", "Avg Volume"},
+            {"peRatio", "P/E"}}},
           {"rows", rows}};
 }
 
@@ -358,10 +412,14 @@ json correlation_chart(const std::vector<Facts> &fs, int period_days) {
   std::vector<std::vector<double>> r;
   for (const auto &f : fs) {
     auto c = closes_of(f.bars);
-    r.push_back(indicators::log_returns(std::vector<double>(c.end() - std::min<size_t>(c.size(), period_days + 1), c.end())));
+    r.push_back(
+        indicators::log_returns(std::vector<double>(c.end() - std::min<size_t>(c.size(), period_days + 1), c.end())));
   }
   json symbols = json::array(), matrix = json::array();
-  struct Pair { std::string a, b; double v; };
+  struct Pair {
+    std::string a, b;
+    double v;
+  };
   std::vector<Pair> pairs;
   for (size_t i = 0; i < fs.size(); ++i) {
     symbols.push_back(fs[i].inst->symbol);
@@ -381,8 +439,11 @@ json correlation_chart(const std::vector<Facts> &fs, int period_days) {
     const auto &p = pairs[pairs.size() - 1 - i];
     neg.push_back({{"a", p.a}, {"b", p.b}, {"correlation", p.v}, {"periodDays", period_days}});
   }
-  return {{"type", "correlation_matrix"}, {"symbols", symbols}, {"matrix", matrix},
-          {"notable", {{"mostPositive", pos}, {"mostNegative", neg}}}, {"periodDays", period_days}};
+  return {{"type", "correlation_matrix"},
+          {"symbols", symbols},
+          {"matrix", matrix},
+          {"notable", {{"mostPositive", pos}, {"mostNegative", neg}}},
+          {"periodDays", period_days}};
 }
 
 std::string table_row(std::initializer_list<std::string> cells) {
@@ -391,8 +452,8 @@ std::string table_row(std::initializer_list<std::string> cells) {
   return s + "\n";
 }
 
-std::string single_answer(const Facts &f, const Intent &in, const std::string &persona, const Lang &L,
-                          const json &news, bool deep) {
+std::string single_answer(const Facts &f, const Intent &in, const std::string &persona, const Lang &L, const json &news,
+                          bool deep) {
   const auto &i = *f.inst;
   bool up = f.q.change_pct >= 0;
   std::string s;
@@ -407,8 +468,11 @@ std::string single_answer(const Facts &f, const Intent &in, const std::string &p
   s += table_row({L("Metric", "Métrica"), L("Value", "Valor")}) + "|---|---|\n";
   s += table_row({L("Price", "Precio"), price_text(f.q.price) + " " + i.currency});
   s += table_row({L("Day range", "Rango del día"), price_text(f.q.low) + " – " + price_text(f.q.high)});
-  s += table_row({L("52-week range", "Rango 52 semanas"), price_text(f.q.week52_low) + " – " + price_text(f.q.week52_high)});
-  if (f.q.volume > 0) s += table_row({L("Volume", "Volumen"), compact(f.q.volume) + " (" + L("avg ", "media ") + compact(f.q.avg_volume) + ")"});
+  s += table_row(
+      {L("52-week range", "Rango 52 semanas"), price_text(f.q.week52_low) + " – " + price_text(f.q.week52_high)});
+  if (f.q.volume > 0)
+    s += table_row(
+        {L("Volume", "Volumen"), compact(f.q.volume) + " (" + L("avg ", "media ") + compact(f.q.avg_volume) + ")"});
   s += table_row({L("1M / 3M return", "Rentabilidad 1M / 3M"), pct_text(f.ret1m) + " / " + pct_text(f.ret3m)});
   if (in.technical || deep) {
     s += table_row({"RSI (14)", fmt("%.1f", f.rsi)});
@@ -422,24 +486,36 @@ std::string single_answer(const Facts &f, const Intent &in, const std::string &p
   s += "\n### " + std::string(L("Key points", "Puntos clave")) + "\n\n";
   bool above50 = f.q.price > f.sma50;
   s += std::string("- ") + L("Price is ", "El precio está ") +
-       L(above50 ? "above" : "below", above50 ? "por encima de" : "por debajo de") + L(" its 50-day average (", " su media de 50 días (") +
-       price_text(f.sma50) + "), " + L(above50 ? "a constructive trend." : "so the trend is still weak.",
-                                        above50 ? "una tendencia constructiva." : "así que la tendencia sigue débil.") + "\n";
-  std::string rsi_read = f.rsi > 70 ? L("overbought", "sobrecompra") : f.rsi < 30 ? L("oversold", "sobreventa") : L("neutral", "neutral");
+       L(above50 ? "above" : "below", above50 ? "por encima de" : "por debajo de") +
+       L(" its 50-day average (", " su media de 50 días (") + price_text(f.sma50) + "), " +
+       L(above50 ? "a constructive trend." : "so the trend is still weak.",
+         above50 ? "una tendencia constructiva." : "así que la tendencia sigue débil.") +
+       "\n";
+  std::string rsi_read = f.rsi > 70   ? L("overbought", "sobrecompra")
+                         : f.rsi < 30 ? L("oversold", "sobreventa")
+                                      : L("neutral", "neutral");
   s += std::string("- ") + L("Momentum: RSI ", "Impulso: RSI ") + fmt("%.1f", f.rsi) + " (" + rsi_read + "); MACD " +
-       L(f.macd > f.signal ? "above" : "below", f.macd > f.signal ? "por encima de" : "por debajo de") + L(" its signal line.", " su línea de señal.") + "\n";
-  s += std::string("- ") + L("Annualised volatility ", "Volatilidad anualizada ") + fmt("%.1f", f.vol_ann * 100) + "%, " +
-       L("max drawdown over six months ", "caída máxima en seis meses ") + pct_text(f.drawdown * 100) + ".\n";
+       L(f.macd > f.signal ? "above" : "below", f.macd > f.signal ? "por encima de" : "por debajo de") +
+       L(" its signal line.", " su línea de señal.") + "\n";
+  s += std::string("- ") + L("Annualised volatility ", "Volatilidad anualizada ") + fmt("%.1f", f.vol_ann * 100) +
+       "%, " + L("max drawdown over six months ", "caída máxima en seis meses ") + pct_text(f.drawdown * 100) + ".\n";
   if (f.has_fundamentals && (in.fundamentals || deep))
-    s += std::string("- ") + L("Valuation: ", "Valoración: ") + fmt("%.1f", f.pe) + L("x earnings with ", "x beneficios con ") +
-         fmt("%.1f", f.margin) + L("% net margin and ", "% de margen neto y ") + fmt("%.1f", f.dividend) + L("% dividend yield.", "% de rentabilidad por dividendo.") + "\n";
-  if (!news.empty()) s += std::string("- ") + L("In the news: ", "En las noticias: ") + "*" + news[0]["title"].get<std::string>() + "*.\n";
+    s += std::string("- ") + L("Valuation: ", "Valoración: ") + fmt("%.1f", f.pe) +
+         L("x earnings with ", "x beneficios con ") + fmt("%.1f", f.margin) +
+         L("% net margin and ", "% de margen neto y ") + fmt("%.1f", f.dividend) +
+         L("% dividend yield.", "% de rentabilidad por dividendo.") + "\n";
+  if (!news.empty())
+    s += std::string("- ") + L("In the news: ", "En las noticias: ") + "*" + news[0]["title"].get<std::string>() +
+         "*.\n";
   if (persona == "trader") {
-    s += std::string("- ") + L("Trade plan: entry near ", "Plan: entrada cerca de ") + price_text(f.sma20) + L(", stop below ", ", stop bajo ") +
-         price_text(f.bb_low) + L(", first target ", ", primer objetivo ") + price_text(f.bb_up) + ".\n";
+    s += std::string("- ") + L("Trade plan: entry near ", "Plan: entrada cerca de ") + price_text(f.sma20) +
+         L(", stop below ", ", stop bajo ") + price_text(f.bb_low) + L(", first target ", ", primer objetivo ") +
+         price_text(f.bb_up) + ".\n";
   } else if (persona == "pm") {
     double size = std::clamp(1.0 / std::max(f.vol_ann, 0.05) * 2.0, 1.0, 10.0);
-    s += std::string("- ") + L("Sizing: at this volatility a risk-parity weight is about ", "Tamaño: con esta volatilidad, un peso de paridad de riesgo ronda el ") +
+    s += std::string("- ") +
+         L("Sizing: at this volatility a risk-parity weight is about ",
+           "Tamaño: con esta volatilidad, un peso de paridad de riesgo ronda el ") +
          fmt("%.1f", size) + L("% of the portfolio.", "% de la cartera.") + "\n";
   }
   double pivot = (f.q.high + f.q.low + f.q.price) / 3;
@@ -448,10 +524,13 @@ std::string single_answer(const Facts &f, const Intent &in, const std::string &p
   s += std::string("Pivot      ") + "  " + price_text(pivot) + "\n";
   s += std::string(L("Support    ", "Soporte    ")) + "  " + price_text(std::min(f.bb_low, f.q.low)) + "\n```\n\n";
   s += "### " + std::string(L("Bottom line", "Conclusión")) + "\n\n";
-  s += i.short_name + (above50 ? L(" keeps an upward bias while it holds ", " mantiene un sesgo alcista mientras respete ")
-                               : L(" needs to reclaim ", " necesita recuperar ")) +
-       price_text(f.sma50) + L("; volatility argues for sizing positions with care.",
-                               "; la volatilidad aconseja dimensionar las posiciones con cuidado.") + "\n";
+  s += i.short_name +
+       (above50 ? L(" keeps an upward bias while it holds ", " mantiene un sesgo alcista mientras respete ")
+                : L(" needs to reclaim ", " necesita recuperar ")) +
+       price_text(f.sma50) +
+       L("; volatility argues for sizing positions with care.",
+         "; la volatilidad aconseja dimensionar las posiciones con cuidado.") +
+       "\n";
   return s;
 }
 
@@ -459,18 +538,22 @@ std::string comparison_answer(const std::vector<Facts> &fs, const Lang &L, const
   std::string s = "## " + std::string(L("Comparison: ", "Comparativa: "));
   for (size_t i = 0; i < fs.size(); ++i) s += (i ? " vs " : "") + fs[i].inst->symbol;
   s += "\n\n";
-  s += table_row({L("Symbol", "Símbolo"), L("Price", "Precio"), L("Day", "Día"), "1M", "3M", L("Volatility", "Volatilidad")}) +
+  s += table_row({L("Symbol", "Símbolo"), L("Price", "Precio"), L("Day", "Día"), "1M", "3M",
+                  L("Volatility", "Volatilidad")}) +
        "|---|---|---|---|---|---|\n";
   for (const auto &f : fs)
-    s += table_row({f.inst->symbol, price_text(f.q.price), pct_text(f.q.change_pct), pct_text(f.ret1m), pct_text(f.ret3m),
-                    fmt("%.1f", f.vol_ann * 100) + "%"});
+    s += table_row({f.inst->symbol, price_text(f.q.price), pct_text(f.q.change_pct), pct_text(f.ret1m),
+                    pct_text(f.ret3m), fmt("%.1f", f.vol_ann * 100) + "%"});
   auto best = std::max_element(fs.begin(), fs.end(), [](auto &a, auto &b) { return a.ret3m < b.ret3m; });
   auto worst = std::min_element(fs.begin(), fs.end(), [](auto &a, auto &b) { return a.ret3m < b.ret3m; });
   auto calm = std::min_element(fs.begin(), fs.end(), [](auto &a, auto &b) { return a.vol_ann < b.vol_ann; });
   s += "\n### " + std::string(L("Key points", "Puntos clave")) + "\n\n";
-  s += std::string("- ") + L("Leader over three months: **", "Líder a tres meses: **") + best->inst->symbol + "** (" + pct_text(best->ret3m) + ").\n";
-  s += std::string("- ") + L("Laggard: **", "Rezagado: **") + worst->inst->symbol + "** (" + pct_text(worst->ret3m) + ").\n";
-  s += std::string("- ") + L("Lowest volatility: **", "Menor volatilidad: **") + calm->inst->symbol + "** (" + fmt("%.1f", calm->vol_ann * 100) + "%).\n";
+  s += std::string("- ") + L("Leader over three months: **", "Líder a tres meses: **") + best->inst->symbol + "** (" +
+       pct_text(best->ret3m) + ").\n";
+  s += std::string("- ") + L("Laggard: **", "Rezagado: **") + worst->inst->symbol + "** (" + pct_text(worst->ret3m) +
+       ").\n";
+  s += std::string("- ") + L("Lowest volatility: **", "Menor volatilidad: **") + calm->inst->symbol + "** (" +
+       fmt("%.1f", calm->vol_ann * 100) + "%).\n";
   if (!corr.is_null()) {
     s += "\n### " + std::string(L("Correlation", "Correlación")) + "\n\n```text\n";
     for (size_t i = 0; i < fs.size(); ++i) {
@@ -483,9 +566,8 @@ std::string comparison_answer(const std::vector<Facts> &fs, const Lang &L, const
     s += "```\n";
   }
   s += "\n### " + std::string(L("Bottom line", "Conclusión")) + "\n\n" +
-       L("Momentum favours ", "El impulso favorece a ") + best->inst->symbol +
-       L(", while ", ", mientras que ") + calm->inst->symbol +
-       L(" offers the steadier ride.", " ofrece un recorrido más estable.") + "\n";
+       L("Momentum favours ", "El impulso favorece a ") + best->inst->symbol + L(", while ", ", mientras que ") +
+       calm->inst->symbol + L(" offers the steadier ride.", " ofrece un recorrido más estable.") + "\n";
   return s;
 }
 
@@ -497,8 +579,8 @@ json single_decision(const Facts &f, const Lang &L) {
   std::string action = score >= 2 ? "BUY" : score <= -2 ? "SELL" : "HOLD";
   json guards = json::array();
   if (f.vol_ann > kMaxVolatility) {
-    guards.push_back(std::string(L("Annualised volatility ", "Volatilidad anualizada ")) + fmt("%.1f", f.vol_ann * 100) +
-                     L("% is above the 80% limit", "% supera el límite del 80%"));
+    guards.push_back(std::string(L("Annualised volatility ", "Volatilidad anualizada ")) +
+                     fmt("%.1f", f.vol_ann * 100) + L("% is above the 80% limit", "% supera el límite del 80%"));
     action = "VETOED";
   }
   std::string label = action == "BUY"    ? L("Bullish", "Alcista")
@@ -509,48 +591,56 @@ json single_decision(const Facts &f, const Lang &L) {
   std::string thesis = i.short_name + L(" trades ", " cotiza ") +
                        L(above50 ? "above" : "below", above50 ? "por encima de" : "por debajo de") +
                        L(" its 50-day average (", " su media de 50 días (") + price_text(f.sma50) + ").\n" +
-                       L("MACD is ", "El MACD está ") + L(macd_up ? "above" : "below", macd_up ? "por encima de" : "por debajo de") +
-                       L(" its signal line and RSI reads ", " su línea de señal y el RSI marca ") + fmt("%.1f", f.rsi) + ".\n" +
-                       L("One-month return ", "Rentabilidad a un mes ") + pct_text(f.ret1m) + ".";
-  json signals = json::array({
-      {{"name", "RSI (14)"}, {"value", fmt("%.1f", f.rsi)}, {"source", "Technicals engine"}},
-      {{"name", L("Price vs SMA 50", "Precio frente a SMA 50")},
-       {"value", std::string(L(above50 ? "above" : "below", above50 ? "por encima" : "por debajo")) + " (" + price_text(f.sma50) + ")"},
-       {"source", "Technicals engine"}},
-      {{"name", "MACD"}, {"value", fmt("%.4f", f.macd - f.signal)}, {"source", "Technicals engine"}},
-      {{"name", L("1M return", "Rentabilidad 1M")}, {"value", pct_text(f.ret1m)}, {"source", "Historical market data"}}});
-  json risks = json::array({std::string(L("Annualised volatility ", "Volatilidad anualizada ")) + fmt("%.1f", f.vol_ann * 100) + "%",
-                            std::string(L("Max drawdown over six months ", "Caída máxima en seis meses ")) + pct_text(f.drawdown * 100)});
-  if (!f.q.market_open) risks.push_back(L("The market is closed; figures are from the last session.",
-                                          "El mercado está cerrado; las cifras son de la última sesión."));
-  return {{"ticker", i.symbol},
-          {"action", action},
-          {"stanceLabel", label},
-          {"verb", std::string(L("Stance on ", "Postura sobre ")) + i.symbol + ": " + label},
-          {"thesis", thesis},
-          {"signals", signals},
-          {"riskFactors", risks},
-          {"guardFailures", guards}};
+                       L("MACD is ", "El MACD está ") +
+                       L(macd_up ? "above" : "below", macd_up ? "por encima de" : "por debajo de") +
+                       L(" its signal line and RSI reads ", " su línea de señal y el RSI marca ") + fmt("%.1f", f.rsi) +
+                       ".\n" + L("One-month return ", "Rentabilidad a un mes ") + pct_text(f.ret1m) + ".";
+  json signals =
+      json::array({{{"name", "RSI (14)"}, {"value", fmt("%.1f", f.rsi)}, {"source", "Technicals engine"}},
+                   {{"name", L("Price vs SMA 50", "Precio frente a SMA 50")},
+                    {"value", std::string(L(above50 ? "above" : "below", above50 ? "por encima" : "por debajo")) +
+                                  " (" + price_text(f.sma50) + ")"},
+                    {"source", "Technicals engine"}},
+                   {{"name", "MACD"}, {"value", fmt("%.4f", f.macd - f.signal)}, {"source", "Technicals engine"}},
+                   {{"name", L("1M return", "Rentabilidad 1M")},
+                    {"value", pct_text(f.ret1m)},
+                    {"source", "Historical market data"}}});
+  json risks = json::array(
+      {std::string(L("Annualised volatility ", "Volatilidad anualizada ")) + fmt("%.1f", f.vol_ann * 100) + "%",
+       std::string(L("Max drawdown over six months ", "Caída máxima en seis meses ")) + pct_text(f.drawdown * 100)});
+  if (!f.q.market_open)
+    risks.push_back(L("The market is closed; figures are from the last session.",
+                      "El mercado está cerrado; las cifras son de la última sesión."));
+  return {{"ticker", i.symbol},   {"action", action},
+          {"stanceLabel", label}, {"verb", std::string(L("Stance on ", "Postura sobre ")) + i.symbol + ": " + label},
+          {"thesis", thesis},     {"signals", signals},
+          {"riskFactors", risks}, {"guardFailures", guards}};
 }
 
 std::string overview_answer(const std::vector<Facts> &fs, const Lang &L, bool macro) {
-  std::string s = "## " + std::string(macro ? L("Macro backdrop", "Contexto macro") : L("Market overview", "Resumen de mercado")) + "\n\n";
+  std::string s =
+      "## " + std::string(macro ? L("Macro backdrop", "Contexto macro") : L("Market overview", "Resumen de mercado")) +
+      "\n\n";
   int up = 0;
   for (const auto &f : fs) up += f.q.change_pct >= 0;
   s += std::to_string(up) + L(" of ", " de ") + std::to_string(fs.size()) +
        L(" benchmarks are higher on the day.", " referencias suben en el día.") + "\n\n";
   s += table_row({L("Benchmark", "Referencia"), L("Price", "Precio"), L("Day", "Día"), "1M"}) + "|---|---|---|---|\n";
   for (const auto &f : fs)
-    s += table_row({f.inst->short_name + " (" + f.inst->symbol + ")", price_text(f.q.price), pct_text(f.q.change_pct), pct_text(f.ret1m)});
+    s += table_row({f.inst->short_name + " (" + f.inst->symbol + ")", price_text(f.q.price), pct_text(f.q.change_pct),
+                    pct_text(f.ret1m)});
   s += "\n### " + std::string(L("Key points", "Puntos clave")) + "\n\n";
   const auto &spy = fs[0], &iwm = fs[std::min<size_t>(3, fs.size() - 1)];
   s += std::string("- ") + L("Breadth: small caps ", "Amplitud: las pequeñas compañías ") +
        L(iwm.ret1m > spy.ret1m ? "lead" : "lag", iwm.ret1m > spy.ret1m ? "lideran" : "se quedan atrás") +
        L(" large caps over the month.", " frente a las grandes en el mes.") + "\n";
-  s += std::string("- ") + L("Risk appetite: bitcoin moves ", "Apetito por el riesgo: bitcoin se mueve ") + pct_text(fs.back().q.change_pct) + L(" today.", " hoy.") + "\n";
+  s += std::string("- ") + L("Risk appetite: bitcoin moves ", "Apetito por el riesgo: bitcoin se mueve ") +
+       pct_text(fs.back().q.change_pct) + L(" today.", " hoy.") + "\n";
   if (macro)
-    s += std::string("- ") + L("Rates: the next central-bank decision and inflation data set the tone for duration.",
-                               "Tipos: la próxima decisión del banco central y los datos de inflación marcan el tono.") + "\n";
+    s += std::string("- ") +
+         L("Rates: the next central-bank decision and inflation data set the tone for duration.",
+           "Tipos: la próxima decisión del banco central y los datos de inflación marcan el tono.") +
+         "\n";
   s += "\n```text\n";
   for (const auto &f : fs) {
     char line[128];
@@ -558,8 +648,10 @@ std::string overview_answer(const std::vector<Facts> &fs, const Lang &L, bool ma
     s += line;
   }
   s += "```\n\n### " + std::string(L("Bottom line", "Conclusión")) + "\n\n" +
-       (up * 2 >= static_cast<int>(fs.size()) ? L("A constructive tape; stay selective.", "Un mercado constructivo; conviene ser selectivo.")
-                                             : L("A defensive tape; keep risk tight.", "Un mercado defensivo; conviene controlar el riesgo.")) + "\n";
+       (up * 2 >= static_cast<int>(fs.size())
+            ? L("A constructive tape; stay selective.", "Un mercado constructivo; conviene ser selectivo.")
+            : L("A defensive tape; keep risk tight.", "Un mercado defensivo; conviene controlar el riesgo.")) +
+       "\n";
   return s;
 }
 
@@ -580,7 +672,8 @@ std::string head(const std::string &s, size_t max) {
 void context_items(const std::string &tag, std::vector<std::string> &out) {
   static const char *kTypes[] = {"STOCK", "CRYPTO", "FOREX", "COMMODITY"};
   auto token_char = [](char ch) {
-    return !std::isspace(static_cast<unsigned char>(ch)) && ch != '(' && ch != ')' && ch != ',' && ch != '[' && ch != ']';
+    return !std::isspace(static_cast<unsigned char>(ch)) && ch != '(' && ch != ')' && ch != ',' && ch != '[' &&
+           ch != ']';
   };
   for (size_t open = tag.find('('); open != std::string::npos; open = tag.find('(', open + 1)) {
     if (open < 2 || tag[open - 1] != ' ' || !token_char(tag[open - 2])) continue;
@@ -668,8 +761,12 @@ std::vector<const Instrument *> find_instruments(const MarketModel &market, cons
       for (size_t at = low.find(kw); at != std::string::npos; at = low.find(kw, at + 1)) {
         bool left = at == 0 || !is_alnum(low[at - 1]);
         size_t e = at + kw.size();
-        bool right = e >= low.size() || !is_alnum(low[e]) || (low[e] == 's' && (e + 1 >= low.size() || !is_alnum(low[e + 1])));
-        if (left && right) { found.emplace_back(at, &inst); break; }
+        bool right =
+            e >= low.size() || !is_alnum(low[e]) || (low[e] == 's' && (e + 1 >= low.size() || !is_alnum(low[e + 1])));
+        if (left && right) {
+          found.emplace_back(at, &inst);
+          break;
+        }
       }
     }
   }
@@ -723,7 +820,10 @@ Answer compose_answer(const MarketModel &market, const ChatRequest &req, int64_t
 
   std::string last_user;
   for (auto it = req.messages.rbegin(); it != req.messages.rend(); ++it)
-    if (it->role == "user") { last_user = it->content; break; }
+    if (it->role == "user") {
+      last_user = it->content;
+      break;
+    }
   auto parsed = parse_question(last_user);
   a.question = parsed.text.empty() ? trim(last_user) : parsed.text;
   // The analyst reads a bounded part of what it is given; the stored question stays whole.
@@ -763,7 +863,8 @@ Answer compose_answer(const MarketModel &market, const ChatRequest &req, int64_t
     out.tool("get_news", L("Searching the web", "Buscando en la web"), {{"query", question}}, [&] {
       json results = json::array();
       for (int k = 1; k <= 8; ++k)
-        results.push_back({{"rank", k}, {"url", "https://news.veko.example/search/" + std::to_string((seed >> k) % 100000)}});
+        results.push_back(
+            {{"rank", k}, {"url", "https://news.veko.example/search/" + std::to_string((seed >> k) % 100000)}});
       return json{{"query", question}, {"items", results}};
     });
   }
@@ -773,8 +874,11 @@ Answer compose_answer(const MarketModel &market, const ChatRequest &req, int64_t
     out.tool("read_attachments", L("Reading attachments", "Leyendo adjuntos"), {{"attachmentIds", ids}}, [&] {
       json documents = json::array();
       for (const auto &att : req.attachments)
-        documents.push_back({{"id", att["id"]}, {"filename", att["filename"]}, {"mimeType", att["mimeType"]},
-                             {"pageCount", att["pageCount"]}, {"status", att["status"]}});
+        documents.push_back({{"id", att["id"]},
+                             {"filename", att["filename"]},
+                             {"mimeType", att["mimeType"]},
+                             {"pageCount", att["pageCount"]},
+                             {"status", att["status"]}});
       return json{{"documents", documents}};
     });
   }
@@ -794,54 +898,64 @@ Answer compose_answer(const MarketModel &market, const ChatRequest &req, int64_t
     if (in.macro)
       out.tool("get_economic_calendar", L("Checking the economic calendar", "Consultando el calendario económico"),
                {{"days", 7}}, [] {
-                 return json{{"items", {{{"event", "FOMC rate decision"}, {"importance", "high"}},
-                                        {{"event", "CPI (YoY)"}, {"importance", "high"}}}}};
+                 return json{{"items",
+                              {{{"event", "FOMC rate decision"}, {"importance", "high"}},
+                               {{"event", "CPI (YoY)"}, {"importance", "high"}}}}};
                });
     out.text(overview_answer(facts, L, in.macro));
     chart = comparison_chart(std::vector<Facts>(facts.begin(), facts.end() - 1));
   } else if (insts.empty()) {
-    out.tool("get_portfolio_analysis", L("Reviewing allocation rules", "Revisando reglas de asignación"), json::object(), [] {
-      return json{{"items", {"diversify across sectors", "size by volatility", "rebalance quarterly"}}};
-    });
+    out.tool("get_portfolio_analysis", L("Reviewing allocation rules", "Revisando reglas de asignación"),
+             json::object(), [] {
+               return json{{"items", {"diversify across sectors", "size by volatility", "rebalance quarterly"}}};
+             });
     out.text(std::string("## ") + L("Portfolio construction", "Construcción de cartera") + "\n\n" +
              L("Name the holdings you want reviewed and I'll size them by volatility and correlation.\n\n",
                "Indica las posiciones que quieres revisar y las dimensionaré por volatilidad y correlación.\n\n") +
-             "- " + L("Diversify across sectors and asset classes.", "Diversifica entre sectores y clases de activo.") + "\n- " +
-             L("Size each position by its volatility.", "Dimensiona cada posición según su volatilidad.") + "\n- " +
-             L("Rebalance on a fixed schedule.", "Reequilibra con un calendario fijo.") + "\n\n```text\n" +
+             "- " + L("Diversify across sectors and asset classes.", "Diversifica entre sectores y clases de activo.") +
+             "\n- " + L("Size each position by its volatility.", "Dimensiona cada posición según su volatilidad.") +
+             "\n- " + L("Rebalance on a fixed schedule.", "Reequilibra con un calendario fijo.") + "\n\n```text\n" +
              L("weight_i = (1 / vol_i) / sum(1 / vol_j)", "peso_i = (1 / vol_i) / suma(1 / vol_j)") + "\n```\n");
   } else {
     json price_args = insts.size() == 1 ? json{{"symbol", insts[0]->symbol}} : json{{"symbols", json::array()}};
     if (insts.size() > 1)
       for (auto *i : insts) price_args["symbols"].push_back(i->symbol);
     for (auto *inst : insts)
-      out.tool("get_realtime_price", L("Fetching price · ", "Obteniendo precio · ") + inst->symbol, {{"symbol", inst->symbol}},
-               [&] {
+      out.tool("get_realtime_price", L("Fetching price · ", "Obteniendo precio · ") + inst->symbol,
+               {{"symbol", inst->symbol}}, [&] {
                  facts.push_back(facts_for(market, *inst, now, seed));
                  return price_output(facts.back());
                });
     if (!fast || in.technical) {
       out.tool("get_historical_bars", L("Loading price history", "Cargando histórico de precios"),
-               json{{"symbols", price_args.value("symbols", json::array({insts[0]->symbol}))}, {"interval", "1d"}, {"bars", 180}},
+               json{{"symbols", price_args.value("symbols", json::array({insts[0]->symbol}))},
+                    {"interval", "1d"},
+                    {"bars", 180}},
                [&] {
                  json rows = json::array();
                  for (const auto &b : facts[0].bars)
-                   rows.push_back({{"date", b.date}, {"open", round4(b.open)}, {"high", round4(b.high)},
-                                   {"low", round4(b.low)}, {"close", round4(b.close)}, {"volume", std::round(b.volume)}});
+                   rows.push_back({{"date", b.date},
+                                   {"open", round4(b.open)},
+                                   {"high", round4(b.high)},
+                                   {"low", round4(b.low)},
+                                   {"close", round4(b.close)},
+                                   {"volume", std::round(b.volume)}});
                  return json{{"symbol", insts[0]->symbol}, {"interval", "1d"}, {"rows", rows}};
                });
     }
     if (in.technical || deep || (!fast && insts.size() == 1))
       for (const auto &f : facts)
         out.tool("get_technical_summary", L("Computing technicals · ", "Calculando técnicos · ") + f.inst->symbol,
-                 {{"symbol", f.inst->symbol}, {"indicators", {"rsi", "sma", "macd", "bbands"}}}, [&] { return technical_output(f); });
+                 {{"symbol", f.inst->symbol}, {"indicators", {"rsi", "sma", "macd", "bbands"}}},
+                 [&] { return technical_output(f); });
     if (in.fundamentals || deep || (!fast && insts.size() == 1 && persona == "analyst"))
       for (const auto &f : facts)
         if (f.has_fundamentals)
           out.tool("get_stock_fundamentals", L("Reading fundamentals · ", "Leyendo fundamentales · ") + f.inst->symbol,
                    {{"symbol", f.inst->symbol}}, [&] { return fundamentals_output(f); });
     if (in.insider && facts[0].has_fundamentals)
-      out.tool("get_insider_trades", L("Checking insider trades · ", "Revisando operaciones de directivos · ") + insts[0]->symbol,
+      out.tool("get_insider_trades",
+               L("Checking insider trades · ", "Revisando operaciones de directivos · ") + insts[0]->symbol,
                {{"symbol", insts[0]->symbol}, {"days", 90}}, [] {
                  return json{{"buys", 2}, {"sells", 5}, {"netShares", -120000}};
                });
@@ -864,8 +978,9 @@ Answer compose_answer(const MarketModel &market, const ChatRequest &req, int64_t
     if (facts.size() > 1) {
       json syms = json::array();
       for (auto *i : insts) syms.push_back(i->symbol);
-      out.tool("get_compare_stocks", L("Comparing assets", "Comparando activos"), {{"symbols", syms}},
-               [&] { return json{{"rows", asset_comparison(facts)["rows"]}}; });
+      out.tool("get_compare_stocks", L("Comparing assets", "Comparando activos"), {{"symbols", syms}}, [&] {
+        return json{{"rows", asset_comparison(facts)["rows"]}};
+      });
       if (in.correlation || facts.size() >= 3 || deep) {
         out.tool("get_compare_stocks", L("Computing correlations", "Calculando correlaciones"),
                  {{"symbols", syms}, {"periodDays", 90}}, [&] {
@@ -886,14 +1001,19 @@ Answer compose_answer(const MarketModel &market, const ChatRequest &req, int64_t
       std::string text = single_answer(facts[0], in, persona, L, news, deep);
       a.decision = single_decision(facts[0], L);
       if (deep) {
-        text = "# " + std::string(L("Research report: ", "Informe de investigación: ")) + insts[0]->short_name + "\n\n### " +
-               L("Executive summary", "Resumen ejecutivo") + "\n\n" +
-               L("This report combines price action, technical signals, fundamentals and recent news.",
-                 "Este informe combina la evolución del precio, las señales técnicas, los fundamentales y las noticias recientes.") +
-               "\n\n" + text + "\n### " + L("Risks", "Riesgos") + "\n\n- " +
-               L("A break below support would invalidate the setup.", "Una ruptura del soporte invalidaría el escenario.") + "\n- " +
-               L("Event risk around earnings and macro data.", "Riesgo de eventos en resultados y datos macro.") + "\n";
-        chart = {{"charts", {price_chart(facts[0], true), correlation_chart({facts[0], facts_for(market, *market.find("SPY"), now, seed)}, 90)}}};
+        text =
+            "# " + std::string(L("Research report: ", "Informe de investigación: ")) + insts[0]->short_name +
+            "\n\n### " + L("Executive summary", "Resumen ejecutivo") + "\n\n" +
+            L("This report combines price action, technical signals, fundamentals and recent news.",
+              "Este informe combina la evolución del precio, las señales técnicas, los fundamentales y las noticias recientes.") +
+            "\n\n" + text + "\n### " + L("Risks", "Riesgos") + "\n\n- " +
+            L("A break below support would invalidate the setup.",
+              "Una ruptura del soporte invalidaría el escenario.") +
+            "\n- " + L("Event risk around earnings and macro data.", "Riesgo de eventos en resultados y datos macro.") +
+            "\n";
+        chart = {{"charts",
+                  {price_chart(facts[0], true),
+                   correlation_chart({facts[0], facts_for(market, *market.find("SPY"), now, seed)}, 90)}}};
       } else {
         chart = price_chart(facts[0], in.technical);
       }
@@ -902,8 +1022,9 @@ Answer compose_answer(const MarketModel &market, const ChatRequest &req, int64_t
   }
   if (deep)
     out.tool("synthesize_report", L("Writing the report", "Redactando el informe"), {{"sections", 5}}, [&] {
-      return json{{"items", {L("Executive summary", "Resumen ejecutivo"), L("Key points", "Puntos clave"),
-                             L("Levels to watch", "Niveles a vigilar"), L("Risks", "Riesgos"), L("Bottom line", "Conclusión")}}};
+      return json{{"items",
+                   {L("Executive summary", "Resumen ejecutivo"), L("Key points", "Puntos clave"),
+                    L("Levels to watch", "Niveles a vigilar"), L("Risks", "Riesgos"), L("Bottom line", "Conclusión")}}};
     });
 
   // Sources: news first, then the instrument pages used.
@@ -915,24 +1036,29 @@ Answer compose_answer(const MarketModel &market, const ChatRequest &req, int64_t
 
   std::string lead = insts.empty() ? "SPY" : insts[0]->symbol;
   if (insts.size() > 1)
-    a.suggestions = {L("Which of these has the better risk-adjusted return?", "¿Cuál tiene mejor rentabilidad ajustada al riesgo?"),
-                     std::string(L("Show technical levels for ", "Muestra niveles técnicos de ")) + lead,
-                     L("How correlated are they over one year?", "¿Qué correlación tienen a un año?")};
+    a.suggestions = {
+        L("Which of these has the better risk-adjusted return?", "¿Cuál tiene mejor rentabilidad ajustada al riesgo?"),
+        std::string(L("Show technical levels for ", "Muestra niveles técnicos de ")) + lead,
+        L("How correlated are they over one year?", "¿Qué correlación tienen a un año?")};
   else if (!insts.empty())
-    a.suggestions = {std::string(L("What are the main risks for ", "¿Cuáles son los principales riesgos de ")) + lead + L("?", "?"),
-                     std::string(L("Compare ", "Compara ")) + lead + L(" with its sector peers", " con sus competidores"),
-                     std::string(L("Show ", "Muestra ")) + lead + L(" technical levels", " niveles técnicos")};
+    a.suggestions = {
+        std::string(L("What are the main risks for ", "¿Cuáles son los principales riesgos de ")) + lead + L("?", "?"),
+        std::string(L("Compare ", "Compara ")) + lead + L(" with its sector peers", " con sus competidores"),
+        std::string(L("Show ", "Muestra ")) + lead + L(" technical levels", " niveles técnicos")};
   else
-    a.suggestions = {L("Which sectors are leading this month?", "¿Qué sectores lideran este mes?"),
-                     L("What is on the economic calendar this week?", "¿Qué hay en el calendario económico esta semana?"),
-                     L("How is bitcoin trading today?", "¿Cómo cotiza bitcoin hoy?")};
+    a.suggestions = {
+        L("Which sectors are leading this month?", "¿Qué sectores lideran este mes?"),
+        L("What is on the economic calendar this week?", "¿Qué hay en el calendario económico esta semana?"),
+        L("How is bitcoin trading today?", "¿Cómo cotiza bitcoin hoy?")};
   for (auto *i : insts) a.symbols.push_back(i->symbol);
 
   double confidence = (deep ? 0.82 : fast ? 0.64 : 0.72) + static_cast<double>(seed % 12) / 100.0;
   a.chart_data = chart;
   a.metadata = {{"confidence", round2(confidence)},
                 {"followUpSuggestions", a.suggestions},
-                {"mode", deep ? "deep_research" : fast ? "fast" : "deep"},
+                {"mode", deep   ? "deep_research"
+                         : fast ? "fast"
+                                : "deep"},
                 {"agent", in.agent},
                 {"symbols", a.symbols},
                 {"locale", L.es ? "es" : "en"}};

@@ -59,7 +59,8 @@ std::string device_id(const Call &c) {
 }
 
 void store_event(Context &ctx, const std::optional<User> &user, const json &e) {
-  if (!e.is_object() || !e.contains("event") || !e["event"].is_string()) throw HttpError(400, "each event needs an event name", "validation");
+  if (!e.is_object() || !e.contains("event") || !e["event"].is_string())
+    throw HttpError(400, "each event needs an event name", "validation");
   auto name = e["event"].get<std::string>();
   if (name.empty() || name.size() > 100) throw HttpError(400, "event names are 1-100 characters", "validation");
   std::string metadata;
@@ -69,8 +70,8 @@ void store_event(Context &ctx, const std::optional<User> &user, const json &e) {
   }
   auto ts = e.contains("timestamp") && e["timestamp"].is_string() ? e["timestamp"].get<std::string>() : iso_now();
   ctx.db->exec("INSERT INTO analytics_events (user_id, event, metadata, timestamp, received_at) VALUES (?, ?, ?, ?, ?)",
-               {user ? DbValue(user->id) : DbValue(nullptr), name, metadata.empty() ? DbValue(nullptr) : DbValue(metadata),
-                ts.substr(0, 64), iso_now()});
+               {user ? DbValue(user->id) : DbValue(nullptr), name,
+                metadata.empty() ? DbValue(nullptr) : DbValue(metadata), ts.substr(0, 64), iso_now()});
 }
 
 // Announcement ids may be numbers or texts in the file; the dismiss path carries text.
@@ -97,7 +98,8 @@ void register_app_routes(Api &api) {
     json file = read_config_file(ctx);
     auto version = c.query("version", "0.0.0");
     auto locale = c.query("locale", "en");
-    json out = {{"versionStatus", "ok"}, {"latestVersion", nullptr}, {"forceUpdate", nullptr}, {"announcement", nullptr}};
+    json out = {
+        {"versionStatus", "ok"}, {"latestVersion", nullptr}, {"forceUpdate", nullptr}, {"announcement", nullptr}};
     if (file.contains("latestVersion") && file["latestVersion"].is_string()) {
       out["latestVersion"] = file["latestVersion"];
       if (compare_versions(version, file["latestVersion"]) < 0) out["versionStatus"] = "update_available";
@@ -118,9 +120,10 @@ void register_app_routes(Api &api) {
       auto tier = c.query("tier");
       bool tier_ok = !tiers.is_array() || tier.empty() || std::find(tiers.begin(), tiers.end(), tier) != tiers.end();
       auto dev = device_id(c);
-      bool dismissed = a.value("mode", "") == "once_forever" && a.contains("id") &&
-                       ctx.db->one("SELECT 1 FROM dismissed_announcements WHERE announcement_id = ? AND device_id IN (?, '*')",
-                                   {id_text(a["id"]), dev});
+      bool dismissed =
+          a.value("mode", "") == "once_forever" && a.contains("id") &&
+          ctx.db->one("SELECT 1 FROM dismissed_announcements WHERE announcement_id = ? AND device_id IN (?, '*')",
+                      {id_text(a["id"]), dev});
       if (tier_ok && !dismissed) out["announcement"] = a;
     }
     c.reply(out);
@@ -131,8 +134,9 @@ void register_app_routes(Api &api) {
     if (c.param(1).size() > 100) throw HttpError(400, "Announcement id is too long", "validation");
     auto dev = device_id(c);
     if (dev.empty()) dev = "*";
-    ctx.db->exec("INSERT OR IGNORE INTO dismissed_announcements (announcement_id, device_id, dismissed_at) VALUES (?, ?, ?)",
-                   {c.param(1), dev, iso_now()});
+    ctx.db->exec(
+        "INSERT OR IGNORE INTO dismissed_announcements (announcement_id, device_id, dismissed_at) VALUES (?, ?, ?)",
+        {c.param(1), dev, iso_now()});
     c.reply({{"ok", true}});
   });
 
@@ -155,10 +159,11 @@ void register_app_routes(Api &api) {
     auto id = c.body.value("appInstanceId", "");
     if (id.empty() || id.size() > 200) throw HttpError(400, "appInstanceId is required", "validation");
     auto platform = c.body.value("platform", "");
-    ctx.db->exec("INSERT INTO analytics_instances (user_id, app_instance_id, platform, updated_at) VALUES (?, ?, ?, ?) "
-                 "ON CONFLICT (user_id) DO UPDATE SET app_instance_id = excluded.app_instance_id, "
-                 "platform = excluded.platform, updated_at = excluded.updated_at",
-                 {c.me().id, id, platform.substr(0, 40), iso_now()});
+    ctx.db->exec(
+        "INSERT INTO analytics_instances (user_id, app_instance_id, platform, updated_at) VALUES (?, ?, ?, ?) "
+        "ON CONFLICT (user_id) DO UPDATE SET app_instance_id = excluded.app_instance_id, "
+        "platform = excluded.platform, updated_at = excluded.updated_at",
+        {c.me().id, id, platform.substr(0, 40), iso_now()});
     c.reply({{"ok", true}});
   });
 
@@ -221,15 +226,22 @@ void register_dev_routes(Api &api) {
   api.get("/__dev/analytics", Access::Admin, [&ctx](Call &c) {
     require_loopback(c);
     json events = json::array();
-    for (const auto &r : ctx.db->query("SELECT id, user_id, event, metadata, timestamp, received_at FROM analytics_events ORDER BY id DESC LIMIT 200")) {
-      json e = {{"id", r.integer(0)}, {"userId", r.opt_text(1) ? json(r.text(1)) : json(nullptr)}, {"event", r.text(2)},
-                {"timestamp", r.text(4)}, {"receivedAt", r.text(5)}};
+    for (
+        const auto &r : ctx.db->query(
+            "SELECT id, user_id, event, metadata, timestamp, received_at FROM analytics_events ORDER BY id DESC LIMIT 200")) {
+      json e = {{"id", r.integer(0)},
+                {"userId", r.opt_text(1) ? json(r.text(1)) : json(nullptr)},
+                {"event", r.text(2)},
+                {"timestamp", r.text(4)},
+                {"receivedAt", r.text(5)}};
       e["metadata"] = r.is_null(3) ? json(nullptr) : json::parse(r.text(3), nullptr, false);
       events.push_back(e);
     }
     json instances = json::array();
-    for (const auto &r : ctx.db->query("SELECT user_id, app_instance_id, platform, updated_at FROM analytics_instances"))
-      instances.push_back({{"userId", r.text(0)}, {"appInstanceId", r.text(1)}, {"platform", r.text(2)}, {"updatedAt", r.text(3)}});
+    for (const auto &r :
+         ctx.db->query("SELECT user_id, app_instance_id, platform, updated_at FROM analytics_instances"))
+      instances.push_back(
+          {{"userId", r.text(0)}, {"appInstanceId", r.text(1)}, {"platform", r.text(2)}, {"updatedAt", r.text(3)}});
     c.reply({{"events", events}, {"instances", instances}});
   });
 }

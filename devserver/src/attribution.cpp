@@ -32,12 +32,18 @@ void register_attribution_routes(Api &api) {
     const json fp = c.body.value("fingerprint", json());
     if (!fp.is_object()) throw HttpError(400, "fingerprint is required", "validation");
     for (const char *key : {"os", "locale", "screen", "appVersion", "distribution"})
-      if (!short_text(fp, key, true)) throw HttpError(400, std::string("fingerprint.") + key + " is required", "validation");
-    if (!short_text(fp, "timezone", false)) throw HttpError(400, "fingerprint.timezone must be a short text", "validation");
+      if (!short_text(fp, key, true))
+        throw HttpError(400, std::string("fingerprint.") + key + " is required", "validation");
+    if (!short_text(fp, "timezone", false))
+      throw HttpError(400, "fingerprint.timezone must be a short text", "validation");
 
     // A token names its campaign in the stand-in: "source.campaign.medium" (missing parts stay null).
-    json summary = {{"attributed", !token.empty()}, {"acquisitionSource", nullptr}, {"acquisitionCampaign", nullptr},
-                    {"acquisitionMedium", nullptr}, {"gclid", nullptr}, {"msclkid", nullptr}};
+    json summary = {{"attributed", !token.empty()},
+                    {"acquisitionSource", nullptr},
+                    {"acquisitionCampaign", nullptr},
+                    {"acquisitionMedium", nullptr},
+                    {"gclid", nullptr},
+                    {"msclkid", nullptr}};
     if (!token.empty()) {
       const char *keys[] = {"acquisitionSource", "acquisitionCampaign", "acquisitionMedium"};
       size_t start = 0;

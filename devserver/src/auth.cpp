@@ -81,7 +81,9 @@ json issue_in_family(Context &ctx, const User &user, const std::string &family) 
                {crypto::token_hash(access), user.id, family, now + ctx.options.access_ttl});
   ctx.db->exec("INSERT INTO refresh_tokens (token_hash, user_id, family_id, expires_at) VALUES (?, ?, ?, ?)",
                {crypto::token_hash(refresh), user.id, family, now + ctx.options.refresh_ttl});
-  return {{"accessToken", access}, {"refreshToken", refresh}, {"expiresIn", ctx.options.access_ttl},
+  return {{"accessToken", access},
+          {"refreshToken", refresh},
+          {"expiresIn", ctx.options.access_ttl},
           {"user", user.to_json()}};
 }
 
@@ -132,20 +134,32 @@ std::optional<User> load_user(Context &ctx, const std::string &id) {
 }
 
 std::optional<User> find_user_by_email(Context &ctx, const std::string &email) {
-  auto row = ctx.db->one(std::string("SELECT ") + kUserColumns + " FROM users WHERE email = ?", {normalise_email(email)});
+  auto row =
+      ctx.db->one(std::string("SELECT ") + kUserColumns + " FROM users WHERE email = ?", {normalise_email(email)});
   if (!row) return std::nullopt;
   return user_from_row(*row);
 }
 
 std::optional<User> user_for_token(Context &ctx, const std::string &token, TokenState *state) {
-  auto set = [&](TokenState s) { if (state) *state = s; };
-  if (token.empty()) { set(TokenState::Missing); return std::nullopt; }
+  auto set = [&](TokenState s) {
+    if (state) *state = s;
+  };
+  if (token.empty()) {
+    set(TokenState::Missing);
+    return std::nullopt;
+  }
   auto row = ctx.db->one(
       "SELECT u.id, u.email, u.name, u.role, u.created_at, t.revoked, t.expires_at FROM access_tokens t "
       "JOIN users u ON u.id = t.user_id WHERE t.token_hash = ?",
       {crypto::token_hash(token)});
-  if (!row || row->integer(5)) { set(TokenState::Invalid); return std::nullopt; }
-  if (row->integer(6) <= now_seconds()) { set(TokenState::Expired); return std::nullopt; }
+  if (!row || row->integer(5)) {
+    set(TokenState::Invalid);
+    return std::nullopt;
+  }
+  if (row->integer(6) <= now_seconds()) {
+    set(TokenState::Expired);
+    return std::nullopt;
+  }
   set(TokenState::Valid);
   return user_from_row(*row);
 }
@@ -156,7 +170,8 @@ std::optional<User> social_user(Context &ctx, const std::string &provider, const
                                 const std::optional<std::string> &name, const std::string &password,
                                 const std::string &address, std::string &error) {
   auto normal = normalise_email(email);
-  auto row = ctx.db->one(std::string("SELECT ") + kUserColumns + ", password_hash, provider FROM users WHERE email = ?", {normal});
+  auto row = ctx.db->one(std::string("SELECT ") + kUserColumns + ", password_hash, provider FROM users WHERE email = ?",
+                         {normal});
   if (!row) {
     return ctx.db->transaction([&] {
       if (auto existing = find_user_by_email(ctx, normal)) return *existing;  // created meanwhile by this provider
@@ -208,7 +223,8 @@ void register_auth_routes(Api &api) {
     auto address = c.remote_address();
     if (ctx.limiter->blocked(email, address))
       throw HttpError(429, "Too many attempts. Please try again later.", "rate_limited");
-    auto row = ctx.db->one(std::string("SELECT ") + kUserColumns + ", password_hash FROM users WHERE email = ?", {email});
+    auto row =
+        ctx.db->one(std::string("SELECT ") + kUserColumns + ", password_hash FROM users WHERE email = ?", {email});
     bool ok;
     if (row && !row->is_null(5)) ok = crypto::verify_password(password, row->text(5));
     else {
@@ -251,8 +267,8 @@ void register_auth_routes(Api &api) {
       throw HttpError(400, "refreshToken is required", "validation");
     auto hash = crypto::token_hash(c.body["refreshToken"].get<std::string>());
     auto answer = ctx.db->transaction([&]() -> json {
-      auto row = ctx.db->one("SELECT user_id, family_id, spent, revoked, expires_at FROM refresh_tokens WHERE token_hash = ?",
-                             {hash});
+      auto row = ctx.db->one(
+          "SELECT user_id, family_id, spent, revoked, expires_at FROM refresh_tokens WHERE token_hash = ?", {hash});
       if (!row) return nullptr;
       auto family = row->text(1);
       if (row->integer(3)) return nullptr;  // already ended (logout or an earlier reuse)
@@ -293,7 +309,8 @@ void register_auth_routes(Api &api) {
   api.post("/auth/forgot-password", Access::Public, [&ctx](Call &c) {
     auto email = valid_email(c.body);
     if (auto user = find_user_by_email(ctx, email))
-      ctx.log("[outbox] to=" + email + " subject=\"Reset your Veko Terminal password\" body=\"Someone asked to reset "
+      ctx.log("[outbox] to=" + email +
+              " subject=\"Reset your Veko Terminal password\" body=\"Someone asked to reset "
               "the password of this account. The development server issues no reset links; register again or "
               "delete the data directory.\"");
     c.reply({{"ok", true}, {"message", "If an account exists for this email, we sent a link to reset the password."}});

@@ -27,14 +27,14 @@ std::optional<User> social_user(Context &ctx, const std::string &provider, const
 
 // Failed logins per email and per address in a sliding window.
 class LoginLimiter {
-public:
+ public:
   LoginLimiter(int per_email, int per_address, int64_t window)
       : per_email_(per_email), per_address_(per_address), window_(window) {}
   bool blocked(const std::string &email, const std::string &address);
   void failure(const std::string &email, const std::string &address);
   void success(const std::string &email);
 
-private:
+ private:
   void prune(std::deque<int64_t> &q, int64_t now) const;
   std::mutex mutex_;
   std::map<std::string, std::deque<int64_t>> by_email_, by_address_;

@@ -239,8 +239,8 @@ void civil_from_days(int64_t z, int &y, unsigned &m, unsigned &d) {
 
 MarketCalendar::MarketCalendar() {
   for (const auto &r : kExchanges)
-    exchanges_.push_back({r.code, r.short_label, r.label, r.region, r.timezone, r.std_offset, r.dst, r.open_local,
-                          r.close_local, {}});
+    exchanges_.push_back(
+        {r.code, r.short_label, r.label, r.region, r.timezone, r.std_offset, r.dst, r.open_local, r.close_local, {}});
   for (const auto &h : kHolidays) {
     std::string codes = h.exchanges;
     int64_t day = parse_day(h.date);

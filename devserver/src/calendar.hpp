@@ -26,7 +26,7 @@ struct Exchange {
   std::string code, short_label, label, region, timezone;
   int std_offset = 0;  // minutes east of UTC outside daylight saving
   DstRule dst = DstRule::None;
-  int open_local = 0, close_local = 0;  // minutes after local midnight
+  int open_local = 0, close_local = 0;            // minutes after local midnight
   std::unordered_map<int64_t, Holiday> holidays;  // local day -> holiday or early close
 };
 
@@ -36,7 +36,7 @@ struct Region {
 };
 
 class MarketCalendar {
-public:
+ public:
   MarketCalendar();
 
   const std::vector<Exchange> &exchanges() const { return exchanges_; }
@@ -57,7 +57,7 @@ public:
   // The GET /market-calendar/regions answer at a moment.
   nlohmann::json regions(int64_t now) const;
 
-private:
+ private:
   nlohmann::json exchange_entry(const Exchange &x, int64_t now) const;
   std::vector<Exchange> exchanges_;
   std::vector<Region> regions_;

@@ -30,14 +30,15 @@ struct StreamState {
   int sent = 0;
   std::string user_id, conversation_id, message_id, user_message_id;
   bool created_conversation = false;
-  bool composing = false;  // holds a composing slot
+  bool composing = false;                       // holds a composing slot
   std::map<std::string, int64_t> tool_done_ms;  // when each tool call finished, for the activity log
 };
 
 // Composing is CPU work: a few streams compose at a time, each after its first event has left, so a burst
 // of questions sees its first events at once instead of waiting behind every other answer.
 std::counting_semaphore<1024> &compose_slots() {
-  static std::counting_semaphore<1024> slots(std::clamp<int>(static_cast<int>(std::thread::hardware_concurrency()), 2, 16));
+  static std::counting_semaphore<1024> slots(
+      std::clamp<int>(static_cast<int>(std::thread::hardware_concurrency()), 2, 16));
   return slots;
 }
 
@@ -95,16 +96,20 @@ bool run_stream(StreamState &st, httplib::DataSink &sink) {
     ~Release() { hold_slot(st, false); }
   } release{st};
   try {
-    auto answer = compose_answer(*ctx.market, st.request, now_seconds(),
-                                 [&](const StreamStep &step) {
-                                   send_event(st, sink, step.event, step.pause_units);
-                                   if (const auto *ts = step.event.contains("toolStep") ? &step.event["toolStep"] : nullptr;
-                                       ts && ts->value("status", "") == "completed")
-                                     st.tool_done_ms[ts->value("toolCallId", "")] = now_millis();
-                                 });
-    json extra = {{"chartData", answer.chart_data}, {"metadata", answer.metadata}, {"sources", answer.sources},
-                  {"toolSteps", answer.tool_steps}, {"suggestions", answer.suggestions}};
-    json done = {{"done", true}, {"messageId", st.message_id}, {"conversationId", st.conversation_id},
+    auto answer = compose_answer(*ctx.market, st.request, now_seconds(), [&](const StreamStep &step) {
+      send_event(st, sink, step.event, step.pause_units);
+      if (const auto *ts = step.event.contains("toolStep") ? &step.event["toolStep"] : nullptr;
+          ts && ts->value("status", "") == "completed")
+        st.tool_done_ms[ts->value("toolCallId", "")] = now_millis();
+    });
+    json extra = {{"chartData", answer.chart_data},
+                  {"metadata", answer.metadata},
+                  {"sources", answer.sources},
+                  {"toolSteps", answer.tool_steps},
+                  {"suggestions", answer.suggestions}};
+    json done = {{"done", true},
+                 {"messageId", st.message_id},
+                 {"conversationId", st.conversation_id},
                  {"suggestions", answer.suggestions}};
     if (st.break_after >= 0 && st.sent >= st.break_after) return false;
     ctx.db->transaction([&] {
@@ -173,7 +178,8 @@ void register_chat_routes(Api &api) {
       if (!m.is_object()) throw HttpError(400, "each message needs role and content", "validation");
       auto role = string_field(m, "role");
       auto content = text_field(m, "content", kMaxMessageChars);
-      if (role != "user" && role != "assistant") throw HttpError(400, "message role must be \"user\" or \"assistant\"", "validation");
+      if (role != "user" && role != "assistant")
+        throw HttpError(400, "message role must be \"user\" or \"assistant\"", "validation");
       req.messages.push_back({role, content});
     }
     if (req.messages.back().role != "user" || req.messages.back().content.empty())
@@ -188,7 +194,8 @@ void register_chat_routes(Api &api) {
         throw HttpError(400, "at most " + std::to_string(kMaxAttachments) + " attachments per message", "validation");
       for (const auto &id : c.body["attachmentIds"])
         if (id.is_string()) {
-          if (id.get_ref<const std::string &>().size() > 100) throw HttpError(400, "attachment id is too long", "validation");
+          if (id.get_ref<const std::string &>().size() > 100)
+            throw HttpError(400, "attachment id is too long", "validation");
           attachment_ids.push_back(id);
         }
     }

@@ -40,7 +40,7 @@ constexpr int kDrainMs = 1000;  // after an early error answer, unread request b
 
 // The accept loop hands each socket over at once; the front thread does the waiting.
 class InlineQueue : public httplib::TaskQueue {
-public:
+ public:
   void enqueue(std::function<void()> fn) override { fn(); }
   void shutdown() override {}
 };
@@ -78,7 +78,7 @@ struct Conn {
 
 // A socket being served: buffered reads that never go past the end of the request, bounded waits.
 class ConnStream : public httplib::Stream {
-public:
+ public:
   ConnStream(const Conn &c, size_t limit, int io_ms, Clock::time_point deadline)
       : c_(c), limit_(limit), io_ms_(io_ms), deadline_(deadline) {}
 
@@ -114,7 +114,7 @@ public:
   // Every byte of the request was read and handed on: the next request starts at the socket's next byte.
   bool request_consumed() const { return received_ == limit_ && pos_ == len_; }
 
-private:
+ private:
   int read_wait_ms() const {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
     return static_cast<int>(std::clamp<long long>(left, 0, io_ms_));
@@ -195,10 +195,10 @@ struct HttpServer::Impl {
   int epfd = -1, wakefd = -1;
   std::thread front;
   std::mutex incoming_mutex;
-  std::vector<Conn> incoming;                  // handed over by the accept loop and by workers
-  std::unordered_map<int, Conn> waiting;       // owned by the front thread
+  std::vector<Conn> incoming;             // handed over by the accept loop and by workers
+  std::unordered_map<int, Conn> waiting;  // owned by the front thread
   mutable std::mutex count_mutex;
-  std::map<std::string, int> per_address;      // open connections per peer address
+  std::map<std::string, int> per_address;  // open connections per peer address
   size_t open = 0;
 
   // Workers: complete requests.
@@ -293,7 +293,8 @@ struct HttpServer::Impl {
         int fd = events[i].data.fd;
         if (fd == wakefd) {
           uint64_t v;
-          while (::read(wakefd, &v, sizeof v) > 0) {}
+          while (::read(wakefd, &v, sizeof v) > 0) {
+          }
           continue;
         }
         auto it = waiting.find(fd);
@@ -360,7 +361,8 @@ struct HttpServer::Impl {
   // before the connection closes.
   void answer_and_close(Conn &c, int status, const std::string &message) {
     auto body = error_body(status, message).dump();
-    std::string res = "HTTP/1.1 " + std::to_string(status) + " Error\r\nContent-Type: application/json; charset=utf-8\r\n";
+    std::string res =
+        "HTTP/1.1 " + std::to_string(status) + " Error\r\nContent-Type: application/json; charset=utf-8\r\n";
     if (!c.head.origin.empty() && origin_allowed(c.head.origin))
       res += "Access-Control-Allow-Origin: " + c.head.origin + "\r\nVary: Origin\r\n";
     res += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
@@ -451,7 +453,8 @@ struct HttpServer::Impl {
   void serve(Conn &c) {
     const auto &h = c.head;
     size_t limit = h.chunked ? SIZE_MAX : h.head_bytes + static_cast<size_t>(h.content_length);
-    ConnStream stream(c, limit, limits.io_timeout_ms, Clock::now() + std::chrono::milliseconds(limits.body_deadline_ms));
+    ConnStream stream(c, limit, limits.io_timeout_ms,
+                      Clock::now() + std::chrono::milliseconds(limits.body_deadline_ms));
     bool last = stopping || c.served + 1 >= limits.max_requests_per_connection;
     bool closed = false;
     t_close_after = false;

@@ -25,7 +25,7 @@ void close_connection_after_response();
 // Parsed from the bytes that have arrived: enough to decide whether to hand a request to a worker.
 struct RequestHead {
   enum class State { Incomplete, Complete, TooLarge } state = State::Incomplete;
-  size_t head_bytes = 0;        // up to and including the blank line
+  size_t head_bytes = 0;  // up to and including the blank line
   std::string method, path, origin;
   long long content_length = 0;  // -1 when the value is not a number
   bool chunked = false;
@@ -34,7 +34,7 @@ struct RequestHead {
 RequestHead scan_request_head(std::string_view bytes, size_t max_head = 16 * 1024);
 
 class HttpServer : public httplib::Server {
-public:
+ public:
   HttpServer();
   ~HttpServer() override;
   void set_connection_limits(const ConnectionLimits &limits);
@@ -44,7 +44,7 @@ public:
   void stop_connections();
   size_t open_connections() const;
 
-private:
+ private:
   bool process_and_close_socket(socket_t sock) override;
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -21,13 +21,13 @@ struct Options {
   int64_t access_ttl = 3600;             // seconds
   int64_t refresh_ttl = 30 * 24 * 3600;  // seconds
   uint64_t seed = 7;
-  int pace_ms = 25;          // delay between streamed text chunks
-  bool fast_hash = false;    // interactive argon2id limits instead of moderate
+  int pace_ms = 25;        // delay between streamed text chunks
+  bool fast_hash = false;  // interactive argon2id limits instead of moderate
   bool faults_enabled = true;
-  bool quiet = false;        // no request log
-  std::string admin_email;   // registrations with this email get role ADMIN
-  int threads = 160;         // enough for 100 concurrent streams plus ordinary calls
-  int db_busy_ms = 2000;     // how long a write waits for another writer's lock before answering 503
+  bool quiet = false;       // no request log
+  std::string admin_email;  // registrations with this email get role ADMIN
+  int threads = 160;        // enough for 100 concurrent streams plus ordinary calls
+  int db_busy_ms = 2000;    // how long a write waits for another writer's lock before answering 503
   int login_failures_per_email = 5;
   int login_failures_per_address = 20;
   int64_t login_window = 15 * 60;  // seconds

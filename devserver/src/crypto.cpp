@@ -38,14 +38,12 @@ std::string uuid4() {
   char hex[33];
   sodium_bin2hex(hex, sizeof hex, b, sizeof b);
   std::string h(hex);
-  return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" +
-         h.substr(20);
+  return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20);
 }
 
 std::string token_hash(std::string_view token) {
   unsigned char out[32];
-  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char *>(token.data()),
-                     token.size(), nullptr, 0);
+  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char *>(token.data()), token.size(), nullptr, 0);
   char hex[65];
   sodium_bin2hex(hex, sizeof hex, out, sizeof out);
   return hex;
@@ -53,12 +51,10 @@ std::string token_hash(std::string_view token) {
 
 std::string hash_password(std::string_view password, HashCost cost) {
   char out[crypto_pwhash_STRBYTES];
-  unsigned long long ops = cost == HashCost::Moderate ? crypto_pwhash_OPSLIMIT_MODERATE
-                                                      : crypto_pwhash_OPSLIMIT_INTERACTIVE;
-  size_t mem = cost == HashCost::Moderate ? crypto_pwhash_MEMLIMIT_MODERATE
-                                          : crypto_pwhash_MEMLIMIT_INTERACTIVE;
-  if (crypto_pwhash_str_alg(out, password.data(), password.size(), ops, mem,
-                            crypto_pwhash_ALG_ARGON2ID13) != 0)
+  unsigned long long ops =
+      cost == HashCost::Moderate ? crypto_pwhash_OPSLIMIT_MODERATE : crypto_pwhash_OPSLIMIT_INTERACTIVE;
+  size_t mem = cost == HashCost::Moderate ? crypto_pwhash_MEMLIMIT_MODERATE : crypto_pwhash_MEMLIMIT_INTERACTIVE;
+  if (crypto_pwhash_str_alg(out, password.data(), password.size(), ops, mem, crypto_pwhash_ALG_ARGON2ID13) != 0)
     throw std::runtime_error("password hashing ran out of memory");
   return out;
 }

@@ -5,7 +5,7 @@
 
 namespace veko::dev::crypto {
 
-void init();                                     // sodium_init, throws on failure
+void init();                                        // sodium_init, throws on failure
 std::string random_token(std::string_view prefix);  // 32 random bytes, URL-safe base64
 std::string random_id(std::string_view prefix);     // short random id for rows
 std::string uuid4();

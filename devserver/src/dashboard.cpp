@@ -17,9 +17,10 @@ constexpr int64_t kDay = 86400;
 
 const char *const kIndexFunds[] = {"SPY", "QQQ", "DIA", "IWM"};
 // Dashboard key -> model symbol.
-const std::pair<const char *, const char *> kGlobalFunds[] = {
-    {"VIXY", "VIXY"}, {"TNX", "^TNX"}, {"DXY", "DX-Y.NYB"}, {"EFA", "EFA"}, {"EWG", "EWG"}, {"EWJ", "EWJ"}, {"FXI", "FXI"}};
-const char *const kGlobalIndices[] = {"^GSPC", "^DJI",  "^IXIC", "^VIX",  "^VIX3M", "DX-Y.NYB", "^TNX",
+const std::pair<const char *, const char *> kGlobalFunds[] = {{"VIXY", "VIXY"}, {"TNX", "^TNX"}, {"DXY", "DX-Y.NYB"},
+                                                              {"EFA", "EFA"},   {"EWG", "EWG"},  {"EWJ", "EWJ"},
+                                                              {"FXI", "FXI"}};
+const char *const kGlobalIndices[] = {"^GSPC", "^DJI",   "^IXIC", "^VIX",  "^VIX3M", "DX-Y.NYB", "^TNX",
                                       "^FTSE", "^GDAXI", "^FCHI", "^IBEX", "^BVSP",  "^MXX"};
 const char *const kCommodities[] = {"GC=F", "SI=F", "CL=F", "BZ=F", "NG=F", "HG=F"};
 const std::pair<const char *, const char *> kYields[] = {
@@ -106,17 +107,25 @@ json global_index_list(const MarketModel &m, int64_t now) {
 json movers_lists(const MarketModel &m, int64_t now, int top) {
   std::vector<std::pair<const Instrument *, Quote>> all;
   for (const auto *inst : us_stocks(m)) all.emplace_back(inst, m.quote(*inst, now));
-  std::stable_sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.second.change_pct > b.second.change_pct; });
+  std::stable_sort(all.begin(), all.end(),
+                   [](const auto &a, const auto &b) { return a.second.change_pct > b.second.change_pct; });
   auto row = [](const Instrument &i, const Quote &q) {
-    return json{{"symbol", i.symbol}, {"name", i.name}, {"price", q.price}, {"change", q.change},
-                {"percent_change", q.change_pct}, {"volume", q.volume}, {"currency", i.currency},
-                {"exchange", i.exchange}, {"sector", dashboard_sector(i.sector)}};
+    return json{{"symbol", i.symbol},
+                {"name", i.name},
+                {"price", q.price},
+                {"change", q.change},
+                {"percent_change", q.change_pct},
+                {"volume", q.volume},
+                {"currency", i.currency},
+                {"exchange", i.exchange},
+                {"sector", dashboard_sector(i.sector)}};
   };
   json gainers = json::array(), losers = json::array();
   for (const auto &[i, q] : all)
     if (q.change_pct > 0 && static_cast<int>(gainers.size()) < top) gainers.push_back(row(*i, q));
   for (auto it = all.rbegin(); it != all.rend(); ++it)
-    if (it->second.change_pct < 0 && static_cast<int>(losers.size()) < top) losers.push_back(row(*it->first, it->second));
+    if (it->second.change_pct < 0 && static_cast<int>(losers.size()) < top)
+      losers.push_back(row(*it->first, it->second));
   return {{"gainers", gainers}, {"losers", losers}};
 }
 
@@ -202,7 +211,9 @@ json breadth_and_sectors(const MarketModel &m, int64_t now) {
                   {"marketAvgChange", round_to(total ? sum / total : 0, 2)},
                   {"percentAbove50dma", round_to(total ? 100.0 * above50 / total : 0, 1)},
                   {"percentAbove200dma", round_to(total ? 100.0 * above200 / total : 0, 1)},
-                  {"signal", ratio >= 1.5 ? "BULLISH" : ratio <= 0.67 ? "BEARISH" : "NEUTRAL"}};
+                  {"signal", ratio >= 1.5    ? "BULLISH"
+                             : ratio <= 0.67 ? "BEARISH"
+                                             : "NEUTRAL"}};
   json performance = json::array(), multi = json::array();
   for (const auto &[name, s] : sectors) {
     performance.push_back({{"sector", name}, {"avgChange", round_to(s.day / s.count, 2)}, {"stockCount", s.count}});
@@ -210,8 +221,9 @@ json breadth_and_sectors(const MarketModel &m, int64_t now) {
     for (const auto &[period, total_return] : s.returns) returns[period] = round_to(total_return / s.count, 2);
     multi.push_back({{"sector", name}, {"returns", returns}});
   }
-  std::stable_sort(performance.begin(), performance.end(),
-                   [](const json &a, const json &b) { return a["avgChange"].get<double>() > b["avgChange"].get<double>(); });
+  std::stable_sort(performance.begin(), performance.end(), [](const json &a, const json &b) {
+    return a["avgChange"].get<double>() > b["avgChange"].get<double>();
+  });
   return {{"marketBreadth", breadth}, {"sectorPerformance", performance}, {"sectorMultiTimeframe", multi}};
 }
 
@@ -223,7 +235,8 @@ json treasury_yields(const MarketModel &m, int64_t now) {
     double rate = round_to(q.price, 3);
     if (std::string(maturity) == "2Y") two = rate;
     if (std::string(maturity) == "10Y") ten = rate;
-    yields.push_back({{"maturity", maturity}, {"symbol", sym}, {"rate", rate}, {"change", round_to(q.price - q.prev_close, 3)}});
+    yields.push_back(
+        {{"maturity", maturity}, {"symbol", sym}, {"rate", rate}, {"change", round_to(q.price - q.prev_close, 3)}});
   }
   double spread = round_to(ten - two, 3);
   return {{"yields", yields}, {"spread2Y10Y", spread}, {"isInverted", spread < 0}, {"asOf", iso_from_seconds(now)}};
@@ -244,7 +257,8 @@ std::vector<std::string> split_symbols(const std::string &text) {
 
 // Stocks a movers request covers: no exchange = US listings; NYSE, NASDAQ, OTHER (other US venues);
 // IBEX, DAX and EURONEXT name the European markets. Unknown names cover nothing.
-std::vector<const Instrument *> movers_universe(const MarketModel &m, const std::string &exchange, const std::string &sector) {
+std::vector<const Instrument *> movers_universe(const MarketModel &m, const std::string &exchange,
+                                                const std::string &sector) {
   std::vector<const Instrument *> out;
   auto lower = [](std::string t) {
     for (auto &ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -254,7 +268,7 @@ std::vector<const Instrument *> movers_universe(const MarketModel &m, const std:
   for (const auto &i : m.universe()) {
     if (i.type != "STOCK" || i.etf || i.index) continue;
     bool us = i.region == "US";
-    bool in = exchange.empty()        ? us
+    bool in = exchange.empty()         ? us
               : exchange == "NYSE"     ? us && i.exchange == "NYSE"
               : exchange == "NASDAQ"   ? us && i.exchange == "NASDAQ"
               : exchange == "OTHER"    ? us && i.exchange != "NYSE" && i.exchange != "NASDAQ"
@@ -295,8 +309,8 @@ std::string new_york_time(const MarketModel &m, int64_t now) {
   int64_t local = now + offset * 60;
   char buf[40];
   std::snprintf(buf, sizeof buf, "%sT%02d:%02d:%02d-%02d:00", date_text(local / kDay).c_str(),
-                static_cast<int>(local % kDay / 3600), static_cast<int>(local % 3600 / 60), static_cast<int>(local % 60),
-                -offset / 60);
+                static_cast<int>(local % kDay / 3600), static_cast<int>(local % 3600 / 60),
+                static_cast<int>(local % 60), -offset / 60);
   return buf;
 }
 
@@ -322,10 +336,12 @@ std::string date_text(int64_t day) {
 }
 
 std::string dashboard_sector(const std::string &sector) {
-  static const std::map<std::string, std::string> names = {
-      {"Financials", "Financial"},           {"Health Care", "Healthcare"},
-      {"Industrials", "Industrial"},         {"Communication Services", "Telecom"},
-      {"Consumer Discretionary", "Consumer Cyclical"}, {"Consumer Staples", "Consumer Defensive"}};
+  static const std::map<std::string, std::string> names = {{"Financials", "Financial"},
+                                                           {"Health Care", "Healthcare"},
+                                                           {"Industrials", "Industrial"},
+                                                           {"Communication Services", "Telecom"},
+                                                           {"Consumer Discretionary", "Consumer Cyclical"},
+                                                           {"Consumer Staples", "Consumer Defensive"}};
   auto it = names.find(sector);
   return it == names.end() ? sector : it->second;
 }
@@ -457,7 +473,8 @@ void register_dashboard_routes(Api &api) {
     }
     c.reply({{"rows", rows},
              {"direction", down ? "down" : "up"},
-             {"window", {{"unsupported_exchange", !supported}, {"available_now", live}, {"server_et", new_york_time(m, now)}}}});
+             {"window",
+              {{"unsupported_exchange", !supported}, {"available_now", live}, {"server_et", new_york_time(m, now)}}}});
   });
 
   // Unusual volume: today's volume against the average, scaled by how much of the session has run.
@@ -473,7 +490,8 @@ void register_dashboard_routes(Api &api) {
       if (!inst->venue) continue;
       int64_t day = m.trading_day(*inst, now), open_s, close_s;
       m.calendar().session(*inst->venue, day, open_s, close_s);
-      double elapsed = std::clamp(static_cast<double>(now - (day * kDay + open_s)) / static_cast<double>(close_s - open_s), 0.05, 1.0);
+      double elapsed = std::clamp(
+          static_cast<double>(now - (day * kDay + open_s)) / static_cast<double>(close_s - open_s), 0.05, 1.0);
       double ratio = q.avg_volume ? q.volume / (q.avg_volume * elapsed) : 0;
       if (ratio < multiplier) continue;
       auto row = mover_row(*inst, q.price, q.prev_close, q.volume);
@@ -482,7 +500,8 @@ void register_dashboard_routes(Api &api) {
       row["session"] = q.market_open ? "regular" : "closed";
       all.push_back(std::move(row));
     }
-    std::stable_sort(all.begin(), all.end(), [](const json &a, const json &b) { return a["vol_ratio"] > b["vol_ratio"]; });
+    std::stable_sort(all.begin(), all.end(),
+                     [](const json &a, const json &b) { return a["vol_ratio"] > b["vol_ratio"]; });
     json rows = json::array();
     for (auto &r : all)
       if (static_cast<int>(rows.size()) < limit) rows.push_back(std::move(r));

@@ -207,8 +207,7 @@ CREATE INDEX activity_user_time ON activity(user_id, occurred_at, id);
 }  // namespace
 
 Db::Db(const std::string &path, int busy_timeout_ms, int schema) {
-  if (sqlite3_open_v2(path.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
     std::string err = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
@@ -245,8 +244,7 @@ void Db::migrate(int schema) {
   }
 }
 
-std::vector<Row> Db::run(const std::string &sql, const std::vector<DbValue> &params,
-                         int64_t *changes) {
+std::vector<Row> Db::run(const std::string &sql, const std::vector<DbValue> &params, int64_t *changes) {
   std::lock_guard lock(mutex_);
   sqlite3_stmt *stmt = nullptr;
   if (int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr); rc != SQLITE_OK) {

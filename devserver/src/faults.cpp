@@ -83,11 +83,11 @@ std::optional<FaultPlan> Faults::parse_header(const std::string &value) {
                  : key == "delay" ? &plan.delay_ms
                                   : nullptr;
     auto n = parse_int(val);
-    if (!field || !n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) return std::nullopt;
+    if (!field || !n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+      return std::nullopt;
     *field = static_cast<int>(*n);
   }
-  if ((plan.status && !valid_status(plan.status)) || plan.delay_ms < 0 || plan.delay_ms > 120000)
-    return std::nullopt;
+  if ((plan.status && !valid_status(plan.status)) || plan.delay_ms < 0 || plan.delay_ms > 120000) return std::nullopt;
   return plan;
 }
 

@@ -25,7 +25,7 @@ struct FaultRule {
 };
 
 class Faults {
-public:
+ public:
   void add(FaultRule rule);
   void clear();
   nlohmann::json list() const;
@@ -36,7 +36,7 @@ public:
   static std::optional<FaultPlan> parse_header(const std::string &value);
   static FaultRule rule_from_json(const nlohmann::json &j);  // throws std::invalid_argument
 
-private:
+ private:
   mutable std::mutex mutex_;
   std::vector<FaultRule> rules_;
 };

@@ -65,8 +65,8 @@ std::string media_type(const std::string &content_type) {
 }
 
 bool is_json_type(const std::string &type) {
-  return type == "application/json" || (starts_with(type, "application/") && type.size() > 5 &&
-                                        type.compare(type.size() - 5, 5, "+json") == 0);
+  return type == "application/json" ||
+         (starts_with(type, "application/") && type.size() > 5 && type.compare(type.size() - 5, 5, "+json") == 0);
 }
 
 bool changes_state(const std::string &method) {
@@ -119,7 +119,8 @@ std::string text_field(const json &body, const char *key, size_t max) {
   if (!body.contains(key) || !body[key].is_string()) return {};
   const auto &s = body[key].get_ref<const std::string &>();
   if (s.size() > max)
-    throw HttpError(400, std::string(key) + " is too long (at most " + std::to_string(max) + " characters)", "validation");
+    throw HttpError(400, std::string(key) + " is too long (at most " + std::to_string(max) + " characters)",
+                    "validation");
   return s;
 }
 
@@ -251,7 +252,8 @@ httplib::Server::Handler Api::wrap(Access access, Handler h, std::optional<Body>
       // A page on another site may post forms and simple requests here; only the app's own origins may change state.
       if (changes_state(req.method) && req.has_header("Origin") && !origin_allowed(req.get_header_value("Origin")))
         throw HttpError(403, "Origin not allowed", "origin_not_allowed");
-      if (req.body.size() > body_limit(req.method, req.path)) throw HttpError(413, "Request body is too large", "too_large");
+      if (req.body.size() > body_limit(req.method, req.path))
+        throw HttpError(413, "Request body is too large", "too_large");
       auto token = bearer_token(req);
       TokenState state = TokenState::Missing;
       if (!token.empty()) call.user = user_for_token(ctx, token, &state);
@@ -261,16 +263,17 @@ httplib::Server::Handler Api::wrap(Access access, Handler h, std::optional<Body>
                                                          : "Invalid access token";
         throw HttpError(401, msg, state == TokenState::Expired ? "token_expired" : "unauthorized");
       }
-      if (access == Access::Admin && call.user->role != "ADMIN") throw HttpError(403, "Administrators only", "forbidden");
+      if (access == Access::Admin && call.user->role != "ADMIN")
+        throw HttpError(403, "Administrators only", "forbidden");
       if (kind && !req.body.empty()) {
         auto type = media_type(req.get_header_value("Content-Type"));
-        bool accepted = *kind == Body::Json        ? is_json_type(type)
-                        : *kind == Body::Form      ? type == "application/x-www-form-urlencoded"
-                                                   : type == "multipart/form-data";
+        bool accepted = *kind == Body::Json   ? is_json_type(type)
+                        : *kind == Body::Form ? type == "application/x-www-form-urlencoded"
+                                              : type == "multipart/form-data";
         if (!accepted)
-          throw HttpError(415, *kind == Body::Multipart ? "Send the document as a multipart form"
-                                                        : "Send the request body as JSON",
-                          "unsupported_media_type");
+          throw HttpError(
+              415, *kind == Body::Multipart ? "Send the document as a multipart form" : "Send the request body as JSON",
+              "unsupported_media_type");
         if (*kind == Body::Json) call.body = parse_json_body(req.body);
       }
       h(call);

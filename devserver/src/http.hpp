@@ -15,7 +15,7 @@ namespace veko::dev {
 
 // Thrown by handlers; turned into {"error", "message"} with the status.
 class HttpError : public std::runtime_error {
-public:
+ public:
   HttpError(int status, std::string message, std::string code = {})
       : std::runtime_error(message), status(status), code(std::move(code)) {}
   int status;
@@ -23,9 +23,9 @@ public:
 };
 
 enum class Access {
-  Public,    // no token needed; a token, when valid, still identifies the user
-  User,      // a valid access token is required (401 otherwise)
-  Admin,     // the --admin-email account's token (401 without a token, 403 for anyone else)
+  Public,  // no token needed; a token, when valid, still identifies the user
+  User,    // a valid access token is required (401 otherwise)
+  Admin,   // the --admin-email account's token (401 without a token, 403 for anyone else)
 };
 
 // What a route accepts as its request body; anything else with a body answers 415.
@@ -75,7 +75,7 @@ struct Call {
 using Handler = std::function<void(Call &)>;
 
 class Api {
-public:
+ public:
   Api(httplib::Server &server, Context &ctx) : server_(server), ctx_(ctx) {}
   void get(const std::string &pattern, Access access, Handler h);
   void post(const std::string &pattern, Access access, Handler h, Body body = Body::Json);
@@ -85,7 +85,7 @@ public:
   Context &ctx() { return ctx_; }
   httplib::Server &server() { return server_; }
 
-private:
+ private:
   httplib::Server::Handler wrap(Access access, Handler h, std::optional<Body> body);
   httplib::Server &server_;
   Context &ctx_;

@@ -75,8 +75,11 @@ const char *kAttachmentColumns =
 
 json fact_json(const Row &r) {
   json symbols = json::parse(r.text(3), nullptr, false);
-  return {{"id", r.text(0)}, {"type", r.text(1)}, {"content", r.text(2)},
-          {"symbols", symbols.is_array() ? symbols : json::array()}, {"recordedAt", r.text(4)}};
+  return {{"id", r.text(0)},
+          {"type", r.text(1)},
+          {"content", r.text(2)},
+          {"symbols", symbols.is_array() ? symbols : json::array()},
+          {"recordedAt", r.text(4)}};
 }
 
 constexpr size_t kMaxFactsPerRequest = 500;
@@ -121,8 +124,9 @@ json add_facts(Context &ctx, const std::string &user_id, const json &body) {
   int64_t injected = 0, duplicate = 0, malformed = 0;
   {
     for (const auto &f : body["facts"]) {
-      if (!f.is_object() || !f.contains("content") || !f["content"].is_string() || f["content"].get<std::string>().empty() ||
-          !f.contains("type") || !f["type"].is_string() || f["type"].get<std::string>().empty()) {
+      if (!f.is_object() || !f.contains("content") || !f["content"].is_string() ||
+          f["content"].get<std::string>().empty() || !f.contains("type") || !f["type"].is_string() ||
+          f["type"].get<std::string>().empty()) {
         ++malformed;
         continue;
       }
@@ -131,14 +135,16 @@ json add_facts(Context &ctx, const std::string &user_id, const json &body) {
         for (const auto &s : f["symbols"])
           if (s.is_string() && !s.get<std::string>().empty()) symbols.push_back(upper(s.get<std::string>()));
       std::string type = f["type"], content = f["content"];
-      if (ctx.db->one("SELECT 1 FROM memory_facts WHERE user_id = ? AND type = ? AND content = ?", {user_id, type, content})) {
+      if (ctx.db->one("SELECT 1 FROM memory_facts WHERE user_id = ? AND type = ? AND content = ?",
+                      {user_id, type, content})) {
         ++duplicate;
         continue;
       }
       // Ids are the server's: a backup's ids could collide with another user's rows.
-      ctx.db->exec("INSERT INTO memory_facts (id, user_id, type, content, symbols, recorded_at, seq) "
-                   "VALUES (?, ?, ?, ?, ?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM memory_facts))",
-                   {crypto::random_id("fact_"), user_id, type, content, symbols.dump(), iso_now()});
+      ctx.db->exec(
+          "INSERT INTO memory_facts (id, user_id, type, content, symbols, recorded_at, seq) "
+          "VALUES (?, ?, ?, ?, ?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM memory_facts))",
+          {crypto::random_id("fact_"), user_id, type, content, symbols.dump(), iso_now()});
       ++injected;
     }
   }
@@ -156,8 +162,8 @@ json chat_attachments(Context &ctx, const std::string &user_id, const std::vecto
     if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
     seen.push_back(id);
     // Same answer for another user's id as for an unknown one, so ids cannot be probed.
-    auto row = ctx.db->one(std::string("SELECT ") + kAttachmentColumns + " FROM attachments WHERE id = ? AND user_id = ?",
-                           {id, user_id});
+    auto row = ctx.db->one(
+        std::string("SELECT ") + kAttachmentColumns + " FROM attachments WHERE id = ? AND user_id = ?", {id, user_id});
     if (!row) throw HttpError(404, "Attachment not found");
     auto record = attachment_json(*row, now_ms);
     const std::string name = record["filename"];
@@ -176,51 +182,58 @@ json chat_attachments(Context &ctx, const std::string &user_id, const std::vecto
 void register_attachment_routes(Api &api) {
   auto &ctx = api.ctx();
 
-  api.post("/attachments/upload", Access::User, [&ctx](Call &c) {
-    if (!c.req.has_file("file")) throw HttpError(400, "Send the document as the multipart field \"file\"", "validation");
-    const auto file = c.req.get_file_value("file");
-    auto mime = lower(file.content_type);
-    if (!allowed_type(mime)) throw HttpError(415, "Only PDF, PNG, JPEG, WebP and AVIF files can be attached", "unsupported_type");
-    if (file.content.size() > kMaxUploadBytes) throw HttpError(413, "The file is larger than 20 MB", "too_large");
-    if (file.content.empty()) throw HttpError(400, "The file is empty", "validation");
+  api.post(
+      "/attachments/upload", Access::User,
+      [&ctx](Call &c) {
+        if (!c.req.has_file("file"))
+          throw HttpError(400, "Send the document as the multipart field \"file\"", "validation");
+        const auto file = c.req.get_file_value("file");
+        auto mime = lower(file.content_type);
+        if (!allowed_type(mime))
+          throw HttpError(415, "Only PDF, PNG, JPEG, WebP and AVIF files can be attached", "unsupported_type");
+        if (file.content.size() > kMaxUploadBytes) throw HttpError(413, "The file is larger than 20 MB", "too_large");
+        if (file.content.empty()) throw HttpError(400, "The file is empty", "validation");
 
-    std::string outcome = "READY";
-    DbValue pages = nullptr, error = nullptr;
-    if (!content_matches(mime, file.content)) {
-      outcome = "FAILED";
-      error = std::string("The file could not be read as ") + (mime == "application/pdf" ? "a PDF" : "an image");
-    } else if (mime == "application/pdf") {
-      auto n = pdf_pages(file.content);
-      if (n > 0) pages = n;
-      else outcome = "FAILED", error = std::string("The PDF has no readable pages");
-    } else {
-      pages = int64_t{1};
-    }
-    if (!valid_filename(file.filename)) throw HttpError(400, "The file name is not valid", "validation");
-    std::string conversation = c.req.has_file("conversationId") ? c.req.get_file_value("conversationId").content : "";
-    if (conversation.size() > 100) throw HttpError(400, "conversationId is too long", "validation");
-    auto now = now_seconds();
-    auto id = crypto::random_id("att_");
-    std::string filename = file.filename.empty() ? "document" : file.filename;
-    // Reading takes about as long as forty streamed chunks, so clients see "PROCESSING" first.
-    int64_t ready_at = now_millis() + int64_t{40} * ctx.options.pace_ms;
-    ctx.db->exec(
-        "INSERT INTO attachments (id, user_id, conversation_id, filename, mime_type, size_bytes, outcome, page_count, "
-        "error_message, ready_at_ms, created_at, expires_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {id, c.me().id, conversation.empty() ? DbValue(nullptr) : DbValue(conversation), filename, mime,
-         static_cast<int64_t>(file.content.size()), outcome, pages, error, ready_at, iso_from_seconds(now),
-         iso_from_seconds(now + kAttachmentTtl)});
-    auto row = ctx.db->one(std::string("SELECT ") + kAttachmentColumns + " FROM attachments WHERE id = ?", {id});
-    auto out = attachment_json(*row, now_millis());
-    out["status"] = "PROCESSING";  // the upload never waits for reading
-    out["pageCount"] = nullptr;
-    out["errorMessage"] = nullptr;
-    c.reply(out, 201);
-  }, Body::Multipart);
+        std::string outcome = "READY";
+        DbValue pages = nullptr, error = nullptr;
+        if (!content_matches(mime, file.content)) {
+          outcome = "FAILED";
+          error = std::string("The file could not be read as ") + (mime == "application/pdf" ? "a PDF" : "an image");
+        } else if (mime == "application/pdf") {
+          auto n = pdf_pages(file.content);
+          if (n > 0) pages = n;
+          else outcome = "FAILED", error = std::string("The PDF has no readable pages");
+        } else {
+          pages = int64_t{1};
+        }
+        if (!valid_filename(file.filename)) throw HttpError(400, "The file name is not valid", "validation");
+        std::string conversation =
+            c.req.has_file("conversationId") ? c.req.get_file_value("conversationId").content : "";
+        if (conversation.size() > 100) throw HttpError(400, "conversationId is too long", "validation");
+        auto now = now_seconds();
+        auto id = crypto::random_id("att_");
+        std::string filename = file.filename.empty() ? "document" : file.filename;
+        // Reading takes about as long as forty streamed chunks, so clients see "PROCESSING" first.
+        int64_t ready_at = now_millis() + int64_t{40} * ctx.options.pace_ms;
+        ctx.db->exec(
+            "INSERT INTO attachments (id, user_id, conversation_id, filename, mime_type, size_bytes, outcome, page_count, "
+            "error_message, ready_at_ms, created_at, expires_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {id, c.me().id, conversation.empty() ? DbValue(nullptr) : DbValue(conversation), filename, mime,
+             static_cast<int64_t>(file.content.size()), outcome, pages, error, ready_at, iso_from_seconds(now),
+             iso_from_seconds(now + kAttachmentTtl)});
+        auto row = ctx.db->one(std::string("SELECT ") + kAttachmentColumns + " FROM attachments WHERE id = ?", {id});
+        auto out = attachment_json(*row, now_millis());
+        out["status"] = "PROCESSING";  // the upload never waits for reading
+        out["pageCount"] = nullptr;
+        out["errorMessage"] = nullptr;
+        c.reply(out, 201);
+      },
+      Body::Multipart);
 
   api.get(R"(/attachments/([^/]+))", Access::User, [&ctx](Call &c) {
-    auto row = ctx.db->one(std::string("SELECT ") + kAttachmentColumns + " FROM attachments WHERE id = ? AND user_id = ?",
-                           {c.param(1), c.me().id});
+    auto row =
+        ctx.db->one(std::string("SELECT ") + kAttachmentColumns + " FROM attachments WHERE id = ? AND user_id = ?",
+                    {c.param(1), c.me().id});
     if (!row) throw HttpError(404, "Attachment not found");
     c.reply(attachment_json(*row, now_millis()));
   });
@@ -324,8 +337,12 @@ void register_asset_routes(Api &api) {
     for (size_t i = 0; i < hits.size() && static_cast<int>(i) < limit; ++i) {
       const auto &inst = *hits[i].second;
       auto q = ctx.market->quote(inst, now);
-      results.push_back({{"symbol", inst.symbol}, {"name", inst.name}, {"type", lower(inst.type)},
-                         {"exchange", inst.exchange}, {"currency", inst.currency}, {"price", q.price},
+      results.push_back({{"symbol", inst.symbol},
+                         {"name", inst.name},
+                         {"type", lower(inst.type)},
+                         {"exchange", inst.exchange},
+                         {"currency", inst.currency},
+                         {"price", q.price},
                          {"changePercent", q.change_pct}});
     }
     c.reply({{"results", results}});

@@ -1,11 +1,11 @@
 // veko-devserver: the stand-in backend for development and tests.
+#include <pthread.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstring>
 #include <iostream>
-#include <pthread.h>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "server.hpp"
 #include "text.hpp"
@@ -44,8 +44,10 @@ int main(int argc, char **argv) {
         if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
         return argv[++i];
       };
-      if (a == "--help" || a == "-h") { usage(std::cout); return 0; }
-      else if (a == "--host") o.host = value();
+      if (a == "--help" || a == "-h") {
+        usage(std::cout);
+        return 0;
+      } else if (a == "--host") o.host = value();
       else if (a == "--port") o.port = static_cast<int>(number(a, value()));
       else if (a == "--data") o.data_dir = value();
       else if (a == "--access-ttl") o.access_ttl = number(a, value());
@@ -79,8 +81,9 @@ int main(int argc, char **argv) {
     int port = server.bind();
     auto &ctx = server.context();
     bool loopback = o.host == "127.0.0.1" || o.host == "::1" || o.host == "localhost";
-    ctx.log(std::string("listening on ") + ctx.base_url + (loopback ? " (loopback only)" : " (NOT loopback: reachable from the network)") +
-            ", data in " + ctx.options.data_dir.string() + ", port " + std::to_string(port));
+    ctx.log(std::string("listening on ") + ctx.base_url +
+            (loopback ? " (loopback only)" : " (NOT loopback: reachable from the network)") + ", data in " +
+            ctx.options.data_dir.string() + ", port " + std::to_string(port));
     if (o.fast_hash) ctx.log("fast password hashing is on: for tests only");
     std::thread waiter([&] {
       int sig = 0;

@@ -203,19 +203,26 @@ double round_price(const Instrument &inst, double p) {
 }  // namespace
 
 nlohmann::json Quote::to_json() const {
-  return {{"symbol", symbol},       {"price", price},
-          {"previousClose", prev_close}, {"open", open},
-          {"high", high},           {"low", low},
-          {"volume", volume},       {"change", change},
-          {"changePercent", change_pct}, {"week52High", week52_high},
-          {"week52Low", week52_low}, {"avgVolume", avg_volume},
-          {"marketOpen", market_open}, {"time", time}};
+  return {{"symbol", symbol},
+          {"price", price},
+          {"previousClose", prev_close},
+          {"open", open},
+          {"high", high},
+          {"low", low},
+          {"volume", volume},
+          {"change", change},
+          {"changePercent", change_pct},
+          {"week52High", week52_high},
+          {"week52Low", week52_low},
+          {"avgVolume", avg_volume},
+          {"marketOpen", market_open},
+          {"time", time}};
 }
 
 MarketModel::MarketModel(uint64_t seed) : seed_(seed) {
   for (const auto &r : kRows) {
-    Instrument i{r.symbol, r.name, r.short_name, r.type, r.sector, r.exchange, r.currency, r.region,
-                 r.etf, r.index, r.price, r.vol_pct / 100.0, r.volume_m * 1e6, {}};
+    Instrument i{r.symbol, r.name, r.short_name, r.type,  r.sector,          r.exchange,       r.currency,
+                 r.region, r.etf,  r.index,      r.price, r.vol_pct / 100.0, r.volume_m * 1e6, {}};
     std::string kw = r.keywords;
     for (size_t start = 0; start < kw.size();) {
       auto bar = kw.find('|', start);
@@ -263,9 +270,9 @@ double MarketModel::gauss(const Instrument &inst, int64_t day, int salt) const {
   char buf[64];
   int n = std::snprintf(buf, sizeof buf, "%s#%lld#%d", inst.symbol.c_str(), static_cast<long long>(day), salt);
   uint64_t h = crypto::hash64(seed_, std::string_view(buf, n));
-  double u1 = ((h >> 11) + 0.5) / 9007199254740992.0;               // (0,1)
-  double u2 = ((crypto::hash64(seed_ ^ 0x9e3779b97f4a7c15ULL, std::string_view(buf, n)) >> 11) + 0.5) /
-              9007199254740992.0;
+  double u1 = ((h >> 11) + 0.5) / 9007199254740992.0;  // (0,1)
+  double u2 =
+      ((crypto::hash64(seed_ ^ 0x9e3779b97f4a7c15ULL, std::string_view(buf, n)) >> 11) + 0.5) / 9007199254740992.0;
   return std::sqrt(-2.0 * std::log(u1)) * std::cos(2 * kPi * u2);
 }
 
@@ -286,7 +293,8 @@ bool MarketModel::trades_on(const Instrument &inst, int64_t day) const {
 }
 
 int64_t MarketModel::previous_trading_day(const Instrument &inst, int64_t day) const {
-  do --day; while (!trades_on(inst, day));
+  do --day;
+  while (!trades_on(inst, day));
   return day;
 }
 
@@ -301,8 +309,12 @@ int64_t MarketModel::current_day(const Instrument &inst, int64_t now) const {
   return day;
 }
 
-double MarketModel::opening_price(const Instrument &inst, int64_t day) const { return round_price(inst, open_of(inst, day)); }
-double MarketModel::closing_price(const Instrument &inst, int64_t day) const { return round_price(inst, close_of(inst, day)); }
+double MarketModel::opening_price(const Instrument &inst, int64_t day) const {
+  return round_price(inst, open_of(inst, day));
+}
+double MarketModel::closing_price(const Instrument &inst, int64_t day) const {
+  return round_price(inst, close_of(inst, day));
+}
 
 bool MarketModel::open_at(const Instrument &inst, int64_t t) const {
   int64_t day = current_day(inst, t), open_s, close_s;
@@ -355,7 +367,8 @@ double MarketModel::DayPath::at(double f) const {
 Bar MarketModel::bar_of(const Instrument &inst, int64_t day, int64_t now) const {
   int64_t open_s, close_s;
   session(inst, day, open_s, close_s);
-  double fmax = std::clamp(static_cast<double>(now - (day * kDay + open_s)) / static_cast<double>(close_s - open_s), 0.0, 1.0);
+  double fmax =
+      std::clamp(static_cast<double>(now - (day * kDay + open_s)) / static_cast<double>(close_s - open_s), 0.0, 1.0);
   Bar b;
   b.time = day * kDay;
   b.date = date_of(day);
@@ -491,8 +504,11 @@ nlohmann::json MarketModel::market_config() const {
   std::vector<std::string> seen;
   for (const auto &i : instruments_) {
     if (i.type == "STOCK" && !i.index && i.region != "US")
-      regional[i.region].push_back({{"symbol", i.symbol}, {"name", i.name}, {"shortName", i.short_name},
-                                     {"exchange", i.exchange}, {"currency", i.currency}});
+      regional[i.region].push_back({{"symbol", i.symbol},
+                                    {"name", i.name},
+                                    {"shortName", i.short_name},
+                                    {"exchange", i.exchange},
+                                    {"currency", i.currency}});
     if (i.type == "STOCK" && !i.index && std::find(seen.begin(), seen.end(), i.exchange) == seen.end()) {
       seen.push_back(i.exchange);
       exchanges.push_back({{"code", i.exchange}, {"region", i.region}, {"currency", i.currency}});
@@ -508,7 +524,8 @@ nlohmann::json MarketModel::market_config() const {
       {"regionalStocks", regional},
       {"exchanges", exchanges},
       {"currencies", {"USD", "EUR", "GBP", "CHF", "JPY", "HKD", "TWD", "KRW", "AUD", "BRL", "MXN", "CAD"}},
-      {"realTimeSources", {{"US", "model"}, {"EU", "model"}, {"ASIA", "model"}, {"LATAM", "model"}, {"CRYPTO", "model"}}},
+      {"realTimeSources",
+       {{"US", "model"}, {"EU", "model"}, {"ASIA", "model"}, {"LATAM", "model"}, {"CRYPTO", "model"}}},
   };
 }
 

@@ -18,11 +18,11 @@ struct Instrument {
   std::string symbol;
   std::string name;
   std::string short_name;
-  std::string type;      // "STOCK", "CRYPTO", "FOREX", "COMMODITY"
-  std::string sector;    // stocks; asset class otherwise
+  std::string type;    // "STOCK", "CRYPTO", "FOREX", "COMMODITY"
+  std::string sector;  // stocks; asset class otherwise
   std::string exchange;
   std::string currency;
-  std::string region;    // "US", "EU", "ASIA", "LATAM", "GLOBAL"
+  std::string region;  // "US", "EU", "ASIA", "LATAM", "GLOBAL"
   bool etf = false;
   bool index = false;
   double base_price = 0;
@@ -49,7 +49,7 @@ struct Quote {
 };
 
 class MarketModel {
-public:
+ public:
   explicit MarketModel(uint64_t seed);
 
   const std::vector<Instrument> &universe() const { return instruments_; }
@@ -80,7 +80,7 @@ public:
   double opening_price(const Instrument &inst, int64_t day) const;
   double closing_price(const Instrument &inst, int64_t day) const;
 
-private:
+ private:
   bool trades_on(const Instrument &inst, int64_t day) const;
   int64_t previous_trading_day(const Instrument &inst, int64_t day) const;
   // The trading day whose session began last at `now` (east of UTC a session opens before its UTC day).

@@ -36,12 +36,13 @@ CREATE INDEX IF NOT EXISTS asset_notes_user_symbol ON asset_notes(user_id, symbo
 const char *kColumns = "id, symbol, content, pinned, created_at, updated_at, seq";
 
 json note_json(const Row &r) {
-  return {{"id", r.text(0)},          {"symbol", r.text(1)},       {"content", r.text(2)},
-          {"pinned", r.integer(3) != 0}, {"createdAt", r.text(4)}, {"updatedAt", r.text(5)}};
+  return {{"id", r.text(0)},        {"symbol", r.text(1)},   {"content", r.text(2)}, {"pinned", r.integer(3) != 0},
+          {"createdAt", r.text(4)}, {"updatedAt", r.text(5)}};
 }
 
 size_t code_points(const std::string &s) {
-  return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
+  return static_cast<size_t>(
+      std::count_if(s.begin(), s.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
 }
 
 // Upper-cased and trimmed; printable ASCII without spaces (tickers, pairs, "GC=F", "^GSPC", "X:BTCUSD").
@@ -63,7 +64,8 @@ std::string note_content(const json &body) {
   auto text = trim(body["content"].get<std::string>());
   if (text.empty()) throw HttpError(400, "content is empty", "validation");
   if (code_points(text) > kNoteMaxChars)
-    throw HttpError(400, "content is too long (at most " + std::to_string(kNoteMaxChars) + " characters)", "validation");
+    throw HttpError(400, "content is too long (at most " + std::to_string(kNoteMaxChars) + " characters)",
+                    "validation");
   return text;
 }
 
@@ -144,9 +146,10 @@ void register_note_routes(Api &api) {
     bool pinned = pinned_field(c.body).value_or(false);
     auto id = crypto::random_id("note_");
     auto now = iso_now();
-    ctx.db->exec("INSERT INTO asset_notes (id, user_id, symbol, content, pinned, created_at, updated_at) "
-                 "VALUES (?, ?, ?, ?, ?, ?, ?)",
-                 {id, c.me().id, symbol, content, int64_t{pinned}, now, now});
+    ctx.db->exec(
+        "INSERT INTO asset_notes (id, user_id, symbol, content, pinned, created_at, updated_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)",
+        {id, c.me().id, symbol, content, int64_t{pinned}, now, now});
     c.reply(note_json(require_owned(ctx, c.me().id, id)), 201);
   });
 

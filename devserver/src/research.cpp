@@ -76,16 +76,16 @@ json technical_summary(const MarketModel &m, const Instrument &inst, int64_t now
     macd = {{"value", round_diff(v->line, price)},
             {"signal", round_diff(v->signal, price)},
             {"histogram", round_diff(v->histogram, price)},
-            {"interpretation", v->histogram > 0 ? (v->line > 0 ? "bullish" : "recovering")
-                                                : (v->line > 0 ? "weakening" : "bearish")}};
+            {"interpretation",
+             v->histogram > 0 ? (v->line > 0 ? "bullish" : "recovering") : (v->line > 0 ? "weakening" : "bearish")}};
   }
   json bbands = {{"upper", nullptr}, {"middle", nullptr}, {"lower", nullptr}, {"position", nullptr}};
   if (auto b = indicators::bollinger(c, 20, 2)) {
     bbands = {{"upper", research_price(inst, b->upper)},
               {"middle", research_price(inst, b->middle)},
               {"lower", research_price(inst, b->lower)},
-              {"position", price > b->upper    ? "above_upper"
-                           : price < b->lower  ? "below_lower"
+              {"position", price > b->upper     ? "above_upper"
+                           : price < b->lower   ? "below_lower"
                            : price >= b->middle ? "upper_half"
                                                 : "lower_half"}};
   }
@@ -141,8 +141,10 @@ json market_structure(const MarketModel &m, const Instrument &inst, int64_t now)
   auto highs = pivots(b, true), lows = pivots(b, false);
 
   json swing_highs = json::array(), swing_lows = json::array();
-  for (const auto &p : highs) swing_highs.push_back({{"price", px(p.price)}, {"date", b[p.i].date}, {"strength", p.major ? "major" : "minor"}});
-  for (const auto &p : lows) swing_lows.push_back({{"price", px(p.price)}, {"date", b[p.i].date}, {"strength", p.major ? "major" : "minor"}});
+  for (const auto &p : highs)
+    swing_highs.push_back({{"price", px(p.price)}, {"date", b[p.i].date}, {"strength", p.major ? "major" : "minor"}});
+  for (const auto &p : lows)
+    swing_lows.push_back({{"price", px(p.price)}, {"date", b[p.i].date}, {"strength", p.major ? "major" : "minor"}});
 
   // A close beyond the last unbroken swing breaks structure; against the running trend it is a change of character.
   json breaks = json::array(), blocks = json::array();
@@ -165,8 +167,11 @@ json market_structure(const MarketModel &m, const Instrument &inst, int64_t now)
         bool mitigated = false;
         for (size_t k = i + 1; k < n; ++k)
           if (dir > 0 ? b[k].low <= b[j].high : b[k].high >= b[j].low) mitigated = true;
-        blocks.push_back({{"type", dir > 0 ? "bullish" : "bearish"}, {"top", px(b[j].high)}, {"bottom", px(b[j].low)},
-                          {"date", b[j].date}, {"mitigated", mitigated}});
+        blocks.push_back({{"type", dir > 0 ? "bullish" : "bearish"},
+                          {"top", px(b[j].high)},
+                          {"bottom", px(b[j].low)},
+                          {"date", b[j].date},
+                          {"mitigated", mitigated}});
         break;
       }
     };
@@ -252,18 +257,19 @@ json market_structure(const MarketModel &m, const Instrument &inst, int64_t now)
 // ---- News about one instrument ----
 
 json asset_news(const MarketModel &m, const std::vector<const Instrument *> &insts, int64_t now, int limit) {
-  static const char *const up[] = {"{n} climbs {p}% as buyers return",
-                                   "{n} rises {p}% after an upbeat note from analysts",
-                                   "{n} gains {p}% as momentum traders pile in",
-                                   "{n} extends gains, up {p}% on the session"};
-  static const char *const down[] = {"{n} slides {p}% as sellers take control",
-                                     "{n} falls {p}% after a cautious outlook",
-                                     "{n} drops {p}% amid broad risk-off moves",
-                                     "{n} under pressure, down {p}% on the session"};
+  static const char *const up[] = {
+      "{n} climbs {p}% as buyers return", "{n} rises {p}% after an upbeat note from analysts",
+      "{n} gains {p}% as momentum traders pile in", "{n} extends gains, up {p}% on the session"};
+  static const char *const down[] = {
+      "{n} slides {p}% as sellers take control", "{n} falls {p}% after a cautious outlook",
+      "{n} drops {p}% amid broad risk-off moves", "{n} under pressure, down {p}% on the session"};
   static const char *const flat[] = {"{n} holds steady as traders await fresh catalysts",
                                      "{n} trades in a tight range ahead of key data",
                                      "What is next for {n}? Analysts weigh the setup"};
-  static const struct { const char *name; int tier; } sources[] = {
+  static const struct {
+    const char *name;
+    int tier;
+  } sources[] = {
       {"Market Wire", 1}, {"Finance Daily", 2}, {"The Ledger", 2}, {"Street Brief", 3}, {"Global Markets Report", 1}};
   std::vector<std::pair<int64_t, json>> items;
   int64_t slot = now / 1800 * 1800;
@@ -288,16 +294,16 @@ json asset_news(const MarketModel &m, const std::vector<const Instrument *> &ins
                               : band == "negative" ? "The move and the tone of the coverage point lower."
                                                    : "Coverage is balanced; no clear direction.";
       json item = {{"id", id},
-                           {"headline", text},
-                           {"summary", text + "."},
-                           {"source", src.name},
-                           {"source_tier", src.tier},
-                           {"created_at", iso_from_seconds(t)},
-                           {"url", "https://www.example.com/markets/" + id},
-                           {"symbols", {inst->symbol}},
-                           {"sentiment_band", band},
-                           {"sentiment_score", score},
-                           {"insights", {{{"symbol", inst->symbol}, {"sentiment", band}, {"sentiment_reasoning", reasoning}}}}};
+                   {"headline", text},
+                   {"summary", text + "."},
+                   {"source", src.name},
+                   {"source_tier", src.tier},
+                   {"created_at", iso_from_seconds(t)},
+                   {"url", "https://www.example.com/markets/" + id},
+                   {"symbols", {inst->symbol}},
+                   {"sentiment_band", band},
+                   {"sentiment_score", score},
+                   {"insights", {{{"symbol", inst->symbol}, {"sentiment", band}, {"sentiment_reasoning", reasoning}}}}};
       items.emplace_back(t, std::move(item));
       t -= 3 * 3600 + static_cast<int64_t>((h >> 20) % (6 * 3600));
     }
@@ -351,7 +357,9 @@ const struct { const char *region, *city, *state; } kCities[] = {
 std::string slug_of(const std::string &symbol) {
   std::string slug;
   for (char ch : symbol)
-    slug += std::isalnum(static_cast<unsigned char>(ch)) ? static_cast<char>(std::tolower(static_cast<unsigned char>(ch))) : '-';
+    slug += std::isalnum(static_cast<unsigned char>(ch))
+                ? static_cast<char>(std::tolower(static_cast<unsigned char>(ch)))
+                : '-';
   return slug;
 }
 
@@ -403,8 +411,8 @@ Company company_of(const MarketModel &m, const Instrument &inst) {
                                           [&](const char *s) { return inst.symbol == s; });
   if (pays) {
     double yield = inst.sector == "Technology" || inst.sector == "Communication Services" ? between(0.3, 1.2, "yield")
-                   : inst.etf                                                              ? between(0.8, 2.5, "yield")
-                                                                                           : between(1.2, 4.2, "yield");
+                   : inst.etf                                                             ? between(0.8, 2.5, "yield")
+                                                                                          : between(1.2, 4.2, "yield");
     c.annual_dividend = round_to(inst.base_price * yield / 100, 4);
     c.frequency = inst.region == "US" ? 4 : u("freq") < 0.5 ? 2 : 1;
   }
@@ -419,7 +427,8 @@ Company company_of(const MarketModel &m, const Instrument &inst) {
     c.state = city.state;
   }
   char listed[32];  // room for any int the format could be given, so the compiler sees no truncation
-  std::snprintf(listed, sizeof listed, "%04d-%02d-%02d", 1980 + static_cast<int>(research_hash(m, "listed#" + inst.symbol) % 42),
+  std::snprintf(listed, sizeof listed, "%04d-%02d-%02d",
+                1980 + static_cast<int>(research_hash(m, "listed#" + inst.symbol) % 42),
                 1 + static_cast<int>(u("lm") * 12), 1 + static_cast<int>(u("ld") * 28));
   c.list_date = listed;
   return c;
@@ -485,19 +494,23 @@ json fundamentals(const MarketModel &m, const Instrument &inst, int64_t now) {
     int64_t today = now / kDay;
     int64_t ex = today - ((today - phase) % step + step) % step;  // the latest ex-date on or before today
     for (int k = 0; k < 8; ++k, ex -= step) {
-      double amount = round_to(c.annual_dividend / c.frequency / std::pow(1.05, k / static_cast<double>(c.frequency)), 4);
+      double amount =
+          round_to(c.annual_dividend / c.frequency / std::pow(1.05, k / static_cast<double>(c.frequency)), 4);
       int64_t ex_day = weekday_on_or_after(ex);
       if (ex_day > today) continue;
-      dividends.push_back({{"exDate", date_text(ex_day)},
-                           {"payDate", date_text(weekday_on_or_after(ex_day + 14 + static_cast<int64_t>(research_hash(m, "pay#" + inst.symbol) % 16)))},
-                           {"amount", amount},
-                           {"frequency", c.frequency},
-                           {"currency", inst.currency}});
+      dividends.push_back(
+          {{"exDate", date_text(ex_day)},
+           {"payDate", date_text(weekday_on_or_after(
+                           ex_day + 14 + static_cast<int64_t>(research_hash(m, "pay#" + inst.symbol) % 16)))},
+           {"amount", amount},
+           {"frequency", c.frequency},
+           {"currency", inst.currency}});
     }
   }
   json financials = json::array();
   if (inst.etf) {
-    company["description"] = inst.name + " is an exchange-traded fund listed on " + inst.exchange + " (" + inst.sector + ").";
+    company["description"] =
+        inst.name + " is an exchange-traded fund listed on " + inst.exchange + " (" + inst.sector + ").";
     key["marketCap"] = cap;  // assets under management
   } else {
     company["totalEmployees"] = c.employees;
@@ -506,8 +519,9 @@ json fundamentals(const MarketModel &m, const Instrument &inst, int64_t now) {
                              " and employs about " + std::to_string(c.employees) + " people.";
     auto qs = quarters(m, inst, c, now, 8);
     double rev = 0, net = 0, eps = 0, ebitda = 0, op = 0, fcf = 0;
-    for (size_t i = 0; i < 4; ++i) rev += qs[i].revenue, net += qs[i].net, eps += qs[i].eps, ebitda += qs[i].ebitda,
-                                   op += qs[i].operating, fcf += qs[i].fcf;
+    for (size_t i = 0; i < 4; ++i)
+      rev += qs[i].revenue, net += qs[i].net, eps += qs[i].eps, ebitda += qs[i].ebitda, op += qs[i].operating,
+          fcf += qs[i].fcf;
     const auto &last = qs.front();
     auto ratio = [](double a, double b) { return b > 0 ? json(round_to(a / b, 2)) : json(nullptr); };
     key["revenue"] = rev;
@@ -551,7 +565,8 @@ int64_t report_day(const MarketModel &m, const Instrument &inst, int64_t k) {
 }
 
 json earnings(const MarketModel &m, const Instrument &inst, int64_t now) {
-  json out = {{"symbol", inst.symbol}, {"currency", inst.currency}, {"nextEarnings", nullptr}, {"history", json::array()}};
+  json out = {
+      {"symbol", inst.symbol}, {"currency", inst.currency}, {"nextEarnings", nullptr}, {"history", json::array()}};
   if (inst.etf) return out;
   auto c = company_of(m, inst);
   auto qs = quarters(m, inst, c, now, 8);
@@ -585,21 +600,36 @@ json ratings(const MarketModel &m, const Instrument &inst, int64_t now) {
   double tilt = research_unit(m, "ratings#" + inst.symbol) * 1.2 - 0.3;  // -0.3 (cautious) .. 0.9 (enthusiastic)
   int total = inst.region == "US" ? 12 + static_cast<int>(research_hash(m, "analysts#" + inst.symbol) % 38)
                                   : 5 + static_cast<int>(research_hash(m, "analysts#" + inst.symbol) % 20);
-  double w[5] = {0.5 + 2.5 * tilt, 1.5 + 1.5 * tilt, 1.8, std::max(0.1, 0.6 - 0.5 * tilt), std::max(0.05, 0.3 - 0.3 * tilt)};
+  double w[5] = {0.5 + 2.5 * tilt, 1.5 + 1.5 * tilt, 1.8, std::max(0.1, 0.6 - 0.5 * tilt),
+                 std::max(0.05, 0.3 - 0.3 * tilt)};
   double sum = w[0] + w[1] + w[2] + w[3] + w[4];
   int n[5], given = 0;
   for (int i = 0; i < 5; ++i) given += n[i] = static_cast<int>(std::floor(std::max(0.0, w[i]) / sum * total));
   n[2] += total - given;
   double score = (1.0 * n[0] + 2.0 * n[1] + 3.0 * n[2] + 4.0 * n[3] + 5.0 * n[4]) / total;
-  const char *consensus = score < 1.5 ? "Strong Buy" : score < 2.5 ? "Buy" : score < 3.5 ? "Hold" : score < 4.5 ? "Sell" : "Strong Sell";
+  const char *consensus = score < 1.5   ? "Strong Buy"
+                          : score < 2.5 ? "Buy"
+                          : score < 3.5 ? "Hold"
+                          : score < 4.5 ? "Sell"
+                                        : "Strong Sell";
   // Targets follow the price of a month ago: analysts revise slowly.
   double anchor = m.price_at(inst, now - 30 * kDay);
   double target = anchor * (1.02 + 0.18 * tilt);
   auto px = [&](double v) { return round_to(v, 2); };
   return {{"symbol", inst.symbol},
           {"consensus", consensus},
-          {"ratings", {{"strongBuy", n[0]}, {"buy", n[1]}, {"hold", n[2]}, {"sell", n[3]}, {"strongSell", n[4]}, {"totalAnalysts", total}}},
-          {"priceTarget", {{"high", px(target * 1.28)}, {"low", px(target * 0.72)}, {"consensus", px(target)}, {"median", px(target * 1.01)}}},
+          {"ratings",
+           {{"strongBuy", n[0]},
+            {"buy", n[1]},
+            {"hold", n[2]},
+            {"sell", n[3]},
+            {"strongSell", n[4]},
+            {"totalAnalysts", total}}},
+          {"priceTarget",
+           {{"high", px(target * 1.28)},
+            {"low", px(target * 0.72)},
+            {"consensus", px(target)},
+            {"median", px(target * 1.01)}}},
           {"currency", inst.currency}};
 }
 
@@ -615,24 +645,28 @@ json filings(const MarketModel &m, const Instrument &inst, int64_t now, int limi
     unsigned mo, d;
     civil_from_days(filed, y, mo, d);
     char accession[32];
-    uint64_t h = research_hash(m, "accession#" + inst.symbol + "#" + std::to_string(filed) + "#" + std::to_string(serial++));
-    std::snprintf(accession, sizeof accession, "%s-%02d-%06llu", cik10, y % 100, static_cast<unsigned long long>(h % 999999));
+    uint64_t h =
+        research_hash(m, "accession#" + inst.symbol + "#" + std::to_string(filed) + "#" + std::to_string(serial++));
+    std::snprintf(accession, sizeof accession, "%s-%02d-%06llu", cik10, y % 100,
+                  static_cast<unsigned long long>(h % 999999));
     std::string folder;
     for (char ch : std::string(accession))
       if (ch != '-') folder += ch;
     std::string doc = form == "4" ? "xslF345X05/form4.xml" : "filing-" + std::to_string(h % 100000) + ".htm";
-    out.push_back({{"form", form},
-                   {"description", description},
-                   {"filedDate", date_text(filed)},
-                   {"reportDate", date_text(report)},
-                   {"accessionNo", accession},
-                   {"cik", std::to_string(c.cik)},
-                   {"fileUrl", "https://www.sec.gov/Archives/edgar/data/" + std::to_string(c.cik) + "/" + folder + "/" + doc}});
+    out.push_back(
+        {{"form", form},
+         {"description", description},
+         {"filedDate", date_text(filed)},
+         {"reportDate", date_text(report)},
+         {"accessionNo", accession},
+         {"cik", std::to_string(c.cik)},
+         {"fileUrl", "https://www.sec.gov/Archives/edgar/data/" + std::to_string(c.cik) + "/" + folder + "/" + doc}});
   };
   int64_t today = now / kDay;
   // Periodic reports follow the earnings dates; insider and event filings come from the day's hash.
   std::vector<int64_t> reports;
-  for (int64_t k = today / 91 + 2; k > today / 91 - 8; --k) reports.push_back(weekday_on_or_after(report_day(m, inst, k) + 1));
+  for (int64_t k = today / 91 + 2; k > today / 91 - 8; --k)
+    reports.push_back(weekday_on_or_after(report_day(m, inst, k) + 1));
   for (int64_t day = today; day > today - 500 && static_cast<int>(out.size()) < limit; --day) {
     if (weekday_of(day) == 0 || weekday_of(day) == 6) continue;
     if (std::find(reports.begin(), reports.end(), day) != reports.end()) {
@@ -644,7 +678,8 @@ json filings(const MarketModel &m, const Instrument &inst, int64_t now, int limi
       add("8-K", "Results of Operations and Financial Condition", day, day);
       if (static_cast<int>(out.size()) < limit)
         add(annual ? "10-K" : "10-Q", annual ? "Annual report" : "Quarterly report", day, quarter_end);
-      if (annual && static_cast<int>(out.size()) < limit && day + 40 <= today) add("DEF 14A", "Proxy statement", day + 40, day + 40);
+      if (annual && static_cast<int>(out.size()) < limit && day + 40 <= today)
+        add("DEF 14A", "Proxy statement", day + 40, day + 40);
       continue;
     }
     uint64_t h = research_hash(m, "filing#" + inst.symbol + "#" + std::to_string(day));
@@ -720,8 +755,9 @@ void register_research_routes(Api &api) {
              {"source", "model"}});
   });
 
-  for (auto [path, key] : {std::pair{"/stocks/technical-summary", "symbol"}, std::pair{"/crypto/technical-summary", "symbol"},
-                           std::pair{"/forex/technical-summary", "pair"}, std::pair{"/commodities/technical-summary", "symbol"}}) {
+  for (auto [path, key] :
+       {std::pair{"/stocks/technical-summary", "symbol"}, std::pair{"/crypto/technical-summary", "symbol"},
+        std::pair{"/forex/technical-summary", "pair"}, std::pair{"/commodities/technical-summary", "symbol"}}) {
     api.get(path, Access::Public, [&ctx, key = std::string(key)](Call &c) {
       const auto &m = *ctx.market;
       c.reply(technical_summary(m, research_instrument(m, required(c, key)), m.now()));

@@ -22,7 +22,7 @@ double research_price(const Instrument &inst, double p);
 // Base and quote currency of a forex instrument ("EURUSD=X" -> EUR, USD).
 std::pair<std::string, std::string> forex_currencies(const Instrument &inst);
 
-void register_research_routes(Api &api);           // quotes, technicals, structure, news, stock company data
-void register_research_market_routes(Api &api);    // crypto, forex, commodities and the options bundle
+void register_research_routes(Api &api);         // quotes, technicals, structure, news, stock company data
+void register_research_market_routes(Api &api);  // crypto, forex, commodities and the options bundle
 
 }  // namespace veko::dev

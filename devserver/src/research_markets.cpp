@@ -42,7 +42,8 @@ std::vector<std::pair<std::string, const Instrument *>> resolve_list(const Marke
   return out;
 }
 
-const Instrument &require_kind(const MarketModel &m, const std::string &raw, const std::string &type, const char *what) {
+const Instrument &require_kind(const MarketModel &m, const std::string &raw, const std::string &type,
+                               const char *what) {
   const auto &inst = research_instrument(m, raw);
   if (inst.type != type) throw HttpError(404, std::string("No ") + what + " for " + inst.symbol, "wrong_kind");
   return inst;
@@ -171,8 +172,14 @@ json crypto_market_data(const MarketModel &m, const Instrument &inst, int64_t no
           {"priceChangePercent24h", change_since(kDay)},
           {"priceChangePercent7d", change_since(7 * kDay)},
           {"priceChangePercent30d", change_since(30 * kDay)},
-          {"ath", {{"price", ath->high}, {"changePercent", round_to((price - ath->high) / ath->high * 100, 2)}, {"date", ath->date}}},
-          {"atl", {{"price", atl->low}, {"changePercent", round_to((price - atl->low) / atl->low * 100, 2)}, {"date", atl->date}}}};
+          {"ath",
+           {{"price", ath->high},
+            {"changePercent", round_to((price - ath->high) / ath->high * 100, 2)},
+            {"date", ath->date}}},
+          {"atl",
+           {{"price", atl->low},
+            {"changePercent", round_to((price - atl->low) / atl->low * 100, 2)},
+            {"date", atl->date}}}};
 }
 
 json crypto_market_summary(const MarketModel &m, int64_t now) {
@@ -181,7 +188,11 @@ json crypto_market_summary(const MarketModel &m, int64_t now) {
   auto week = m.daily_bars(btc, 8, now);
   double move = (week.back().close - week.front().close) / week.front().close * 100;
   int index = static_cast<int>(std::lround(std::clamp(50 + move * 4, 3.0, 97.0)));
-  const char *label = index < 25 ? "Extreme Fear" : index < 45 ? "Fear" : index <= 55 ? "Neutral" : index <= 75 ? "Greed" : "Extreme Greed";
+  const char *label = index < 25    ? "Extreme Fear"
+                      : index < 45  ? "Fear"
+                      : index <= 55 ? "Neutral"
+                      : index <= 75 ? "Greed"
+                                    : "Extreme Greed";
   double dominance = round_to(std::clamp(55 + move * 0.3, 45.0, 65.0), 2);
   double btc_cap = week.back().close * 19.9e6;
   double total = std::round(btc_cap / (dominance / 100));
@@ -245,11 +256,21 @@ const char *unit_of(const Instrument &inst) {
 
 json commodity_entry(const MarketModel &m, const Instrument &inst, int64_t now) {
   auto q = m.quote(inst, now);
-  return {{"symbol", inst.symbol},     {"name", inst.name},         {"price", q.price},
-          {"change", q.change},        {"changePercent", q.change_pct}, {"previousClose", q.prev_close},
-          {"open", q.open},            {"high", q.high},            {"low", q.low},
-          {"volume", q.volume},        {"date", iso_from_seconds(now)}, {"timestamp", now * 1000},
-          {"currency", inst.currency}, {"unit", unit_of(inst)},     {"category", inst.sector},
+  return {{"symbol", inst.symbol},
+          {"name", inst.name},
+          {"price", q.price},
+          {"change", q.change},
+          {"changePercent", q.change_pct},
+          {"previousClose", q.prev_close},
+          {"open", q.open},
+          {"high", q.high},
+          {"low", q.low},
+          {"volume", q.volume},
+          {"date", iso_from_seconds(now)},
+          {"timestamp", now * 1000},
+          {"currency", inst.currency},
+          {"unit", unit_of(inst)},
+          {"category", inst.sector},
           {"source", "model"}};
 }
 
@@ -257,7 +278,9 @@ json commodity_statistics(const MarketModel &m, const Instrument &inst, int64_t 
   auto bars = m.daily_bars(inst, 5 * 262, now);
   const size_t n = bars.size();
   double price = bars.back().close;
-  auto back = [&](size_t k) { return k < n ? json(round_to((price - bars[n - 1 - k].close) / bars[n - 1 - k].close * 100, 2)) : json(nullptr); };
+  auto back = [&](size_t k) {
+    return k < n ? json(round_to((price - bars[n - 1 - k].close) / bars[n - 1 - k].close * 100, 2)) : json(nullptr);
+  };
   size_t year = std::min<size_t>(252, n);
   const Bar *hi = &bars[n - year], *lo = &bars[n - year];
   for (size_t i = n - year; i < n; ++i) {
@@ -266,7 +289,9 @@ json commodity_statistics(const MarketModel &m, const Instrument &inst, int64_t 
   }
   std::vector<double> closes;
   for (const auto &b : bars) closes.push_back(b.close);
-  auto last = [&](size_t k) { return std::vector<double>(closes.end() - static_cast<long>(std::min(k, n)), closes.end()); };
+  auto last = [&](size_t k) {
+    return std::vector<double>(closes.end() - static_cast<long>(std::min(k, n)), closes.end());
+  };
   double max_dd = indicators::max_drawdown(last(year)) * 100;
   // Over the last k returns, so k + 1 closes.
   auto vol = [&](size_t k) {
@@ -317,8 +342,12 @@ json commodity_related(const MarketModel &m, const Instrument &inst, int64_t now
     if (same.size() < 4) same.push_back(i);
   for (const auto *i : same) {
     auto q = m.quote(*i, now);
-    related.push_back({{"symbol", i->symbol}, {"name", i->name}, {"price", q.price}, {"change", q.change},
-                       {"changePercent", q.change_pct}, {"category", i->sector}});
+    related.push_back({{"symbol", i->symbol},
+                       {"name", i->name},
+                       {"price", q.price},
+                       {"change", q.change},
+                       {"changePercent", q.change_pct},
+                       {"category", i->sector}});
   }
   return {{"symbol", inst.symbol}, {"category", inst.sector}, {"related", related}};
 }
@@ -354,8 +383,13 @@ json commodity_seasonality(const MarketModel &m, const Instrument &inst, int64_t
       median = round_to(sorted.size() % 2 ? sorted[h] : (sorted[h - 1] + sorted[h]) / 2, 2);
       for (double v : r) (v > 0 ? up : down)++;
     }
-    rows.push_back({{"month", k + 1}, {"monthName", kMonths[k]}, {"avgReturn", avg}, {"medianReturn", median},
-                    {"positiveCount", up}, {"negativeCount", down}, {"samples", r.size()}});
+    rows.push_back({{"month", k + 1},
+                    {"monthName", kMonths[k]},
+                    {"avgReturn", avg},
+                    {"medianReturn", median},
+                    {"positiveCount", up},
+                    {"negativeCount", down},
+                    {"samples", r.size()}});
   }
   return {{"symbol", inst.symbol}, {"years", years}, {"monthlyReturns", rows}};
 }
@@ -387,7 +421,8 @@ json options_bundle(const MarketModel &m, const Instrument &inst, int64_t now, i
   double activity = std::max(inst.base_volume, 1e6);
 
   json flow = json::array();
-  static const char *const rules[] = {"RepeatedHits", "FloorTradeLargeCap", "SweepsFollowedByFloor", "OtmEarnings", "LowHistoricVolume"};
+  static const char *const rules[] = {"RepeatedHits", "FloorTradeLargeCap", "SweepsFollowedByFloor", "OtmEarnings",
+                                      "LowHistoricVolume"};
   for (int i = 0; i < limit && until > session_start; ++i) {
     std::string salt = "flow#" + date_text(day) + "#" + std::to_string(i);
     int64_t t = until - static_cast<int64_t>(unit(salt + "t") * static_cast<double>(until - session_start));
@@ -409,7 +444,8 @@ json options_bundle(const MarketModel &m, const Instrument &inst, int64_t now, i
                     {"rule_name", rules[static_cast<size_t>(unit(salt + "rule") * 5)]},
                     {"created_at", iso_from_seconds(t)}});
   }
-  std::stable_sort(flow.begin(), flow.end(), [](const json &a, const json &b) { return a["created_at"] > b["created_at"]; });
+  std::stable_sort(flow.begin(), flow.end(),
+                   [](const json &a, const json &b) { return a["created_at"] > b["created_at"]; });
 
   double calls = std::round(activity / 80 * (0.6 + 0.8 * unit("cv#" + date_text(day))));
   double puts = std::round(calls * (0.5 + 0.7 * unit("pv#" + date_text(day))));
@@ -437,7 +473,8 @@ json options_bundle(const MarketModel &m, const Instrument &inst, int64_t now, i
                         {"premium", round_to(size * at, 2)},
                         {"market_center", venues[static_cast<size_t>(unit(salt + "venue") * 10)]}});
   }
-  std::stable_sort(darkpool.begin(), darkpool.end(), [](const json &a, const json &b) { return a["executed_at"] > b["executed_at"]; });
+  std::stable_sort(darkpool.begin(), darkpool.end(),
+                   [](const json &a, const json &b) { return a["executed_at"] > b["executed_at"]; });
 
   json gex = json::array();
   int64_t d = day;
@@ -460,12 +497,8 @@ json options_bundle(const MarketModel &m, const Instrument &inst, int64_t now, i
                     {"next_lower_strike", mp - step},
                     {"close", price}});
   }
-  return {{"symbol", inst.symbol},
-          {"flow", available(flow)},
-          {"optionsVolume", available(volume)},
-          {"darkpool", available(darkpool)},
-          {"gex", available(gex)},
-          {"maxPain", available(pain)}};
+  return {{"symbol", inst.symbol},           {"flow", available(flow)}, {"optionsVolume", available(volume)},
+          {"darkpool", available(darkpool)}, {"gex", available(gex)},   {"maxPain", available(pain)}};
 }
 
 }  // namespace
@@ -477,7 +510,8 @@ void register_research_market_routes(Api &api) {
   api.get("/crypto/prices", Access::Public, [&ctx](Call &c) {
     const auto &m = *ctx.market;
     json out = json::object();
-    for (const auto &[asked, inst] : resolve_list(m, required(c, "symbols"))) out[asked] = crypto_price_entry(m, *inst, m.now());
+    for (const auto &[asked, inst] : resolve_list(m, required(c, "symbols")))
+      out[asked] = crypto_price_entry(m, *inst, m.now());
     c.reply(out);
   });
   api.get("/forex/quotes", Access::Public, [&ctx](Call &c) {
@@ -492,16 +526,17 @@ void register_research_market_routes(Api &api) {
   api.get("/commodities/quotes", Access::Public, [&ctx](Call &c) {
     const auto &m = *ctx.market;
     json out = json::object();
-    for (const auto &[asked, inst] : resolve_list(m, required(c, "symbols"))) out[asked] = commodity_entry(m, *inst, m.now());
+    for (const auto &[asked, inst] : resolve_list(m, required(c, "symbols")))
+      out[asked] = commodity_entry(m, *inst, m.now());
     c.reply(out);
   });
 
-  api.get("/crypto/market-summary", Access::Public, [&ctx](Call &c) {
-    c.reply(crypto_market_summary(*ctx.market, ctx.market->now()));
-  });
+  api.get("/crypto/market-summary", Access::Public,
+          [&ctx](Call &c) { c.reply(crypto_market_summary(*ctx.market, ctx.market->now())); });
   api.get(R"(/crypto/(.+)/orderbook)", Access::Public, [&ctx](Call &c) {
     const auto &m = *ctx.market;
-    c.reply(order_book(m, require_kind(m, c.param(1), "CRYPTO", "order book"), m.now(), c.query_count("limit", 20, 100)));
+    c.reply(
+        order_book(m, require_kind(m, c.param(1), "CRYPTO", "order book"), m.now(), c.query_count("limit", 20, 100)));
   });
   api.get(R"(/crypto/(.+)/market-data)", Access::Public, [&ctx](Call &c) {
     const auto &m = *ctx.market;
@@ -522,7 +557,8 @@ void register_research_market_routes(Api &api) {
 
   api.get("/commodities/statistics", Access::Public, [&ctx](Call &c) {
     const auto &m = *ctx.market;
-    c.reply(commodity_statistics(m, require_kind(m, required(c, "symbol"), "COMMODITY", "commodity statistics"), m.now()));
+    c.reply(
+        commodity_statistics(m, require_kind(m, required(c, "symbol"), "COMMODITY", "commodity statistics"), m.now()));
   });
   api.get("/commodities/related", Access::Public, [&ctx](Call &c) {
     const auto &m = *ctx.market;

@@ -12,12 +12,12 @@ void register_chat_routes(Api &api);
 void register_attachment_routes(Api &api);
 void register_memory_routes(Api &api);
 void register_asset_routes(Api &api);
-void register_watchlist_routes(Api &api);  // watchlists, folders, movers, daily price history
-void register_dashboard_routes(Api &api);  // market overview, prices, snapshots, exchange calendar
-void register_activity_routes(Api &api);  // the analyst's activity log
+void register_watchlist_routes(Api &api);    // watchlists, folders, movers, daily price history
+void register_dashboard_routes(Api &api);    // market overview, prices, snapshots, exchange calendar
+void register_activity_routes(Api &api);     // the analyst's activity log
 void register_attribution_routes(Api &api);  // the one-time attribution claim
-void register_updater_routes(Api &api);  // release manifest and release files
-void register_dev_routes(Api &api);  // loopback-only admin routes (faults, app config)
+void register_updater_routes(Api &api);      // release manifest and release files
+void register_dev_routes(Api &api);          // loopback-only admin routes (faults, app config)
 
 // The user's attachment records for a chat request, in order, without repeats.
 // Throws 404 for an id that is not the user's and 409 for one that is not READY or has expired.

@@ -49,7 +49,7 @@ int64_t month_day(int64_t day, unsigned dom) {
 struct Release {
   const char *name;
   const char *importance;
-  int rule;           // how its day in a month is found (below)
+  int rule;  // how its day in a month is found (below)
   double base, spread;
   int decimals;
   const char *unit;
@@ -83,7 +83,8 @@ std::vector<int64_t> release_days(int rule, int64_t month_of) {
       std::vector<int64_t> out;
       for (int n = 1; n <= 5; ++n) {
         int64_t d = nth_in_month(month_of, 4, n);
-        if (d - month_day(month_of, 1) < 31 && date_text(d).substr(0, 7) == date_text(month_of).substr(0, 7)) out.push_back(d);
+        if (d - month_day(month_of, 1) < 31 && date_text(d).substr(0, 7) == date_text(month_of).substr(0, 7))
+          out.push_back(d);
       }
       return out;
     }
@@ -112,10 +113,10 @@ struct Person {
 };
 // Invented members: the stand-in names nobody real.
 const Person kPeople[] = {
-    {"Dana Whitfield", "House", "Democrat"},    {"Marcus Hale", "Senate", "Republican"},
-    {"Priya Natarajan", "House", "Democrat"},   {"Colin Ashby", "Senate", "Republican"},
-    {"Teresa Okafor", "House", "Independent"},  {"Glenn Marsh", "House", "Republican"},
-    {"Lorraine Pike", "Senate", "Democrat"},    {"Owen Castillo", "House", "Republican"},
+    {"Dana Whitfield", "House", "Democrat"},   {"Marcus Hale", "Senate", "Republican"},
+    {"Priya Natarajan", "House", "Democrat"},  {"Colin Ashby", "Senate", "Republican"},
+    {"Teresa Okafor", "House", "Independent"}, {"Glenn Marsh", "House", "Republican"},
+    {"Lorraine Pike", "Senate", "Democrat"},   {"Owen Castillo", "House", "Republican"},
 };
 const char *const kAmounts[] = {"$1,001 - $15,000", "$15,001 - $50,000", "$50,001 - $100,000", "$100,001 - $250,000",
                                 "$250,001 - $500,000"};
@@ -204,7 +205,8 @@ json news_items(const MarketModel &m, int64_t now, int limit) {
   };
   std::vector<Item> items;
   for (const auto *inst : us_stocks(m)) items.push_back({inst, m.quote(*inst, now)});
-  for (const char *sym : {"BTC-USD", "ETH-USD", "GC=F", "CL=F"}) items.push_back({m.find(sym), m.quote(*m.find(sym), now)});
+  for (const char *sym : {"BTC-USD", "ETH-USD", "GC=F", "CL=F"})
+    items.push_back({m.find(sym), m.quote(*m.find(sym), now)});
   std::stable_sort(items.begin(), items.end(),
                    [](const Item &a, const Item &b) { return std::fabs(a.q.change_pct) > std::fabs(b.q.change_pct); });
   static const char *const up[] = {"{n} climbs {p}% as investors cheer upbeat guidance",
@@ -214,8 +216,10 @@ json news_items(const MarketModel &m, int64_t now, int limit) {
                                      "{n} falls {p}% after a cautious outlook",
                                      "{n} drops {p}% amid sector-wide selling"};
   static const char *const flat[] = {"{n} holds steady as traders await fresh catalysts"};
-  static const struct { const char *name; int tier; } sources[] = {
-      {"Market Wire", 1}, {"Finance Daily", 2}, {"The Ledger", 2}, {"Street Brief", 3}};
+  static const struct {
+    const char *name;
+    int tier;
+  } sources[] = {{"Market Wire", 1}, {"Finance Daily", 2}, {"The Ledger", 2}, {"Street Brief", 3}};
   json out = json::array();
   int64_t slot = now / 1800 * 1800;
   for (size_t i = 0; i < items.size() && static_cast<int>(out.size()) < limit; ++i) {
@@ -271,30 +275,34 @@ json politician_trades(const MarketModel &m, int64_t now, const std::string &sym
   return out;
 }
 
-
 namespace {
 
 // Scheduled FOMC meetings: first and last day; the ones ending a quarter publish projections.
 const std::pair<const char *, const char *> kFomc[] = {
-    {"2026-01-27", "2026-01-28"}, {"2026-03-17", "2026-03-18"}, {"2026-04-28", "2026-04-29"}, {"2026-06-16", "2026-06-17"},
-    {"2026-07-28", "2026-07-29"}, {"2026-09-15", "2026-09-16"}, {"2026-10-27", "2026-10-28"}, {"2026-12-08", "2026-12-09"},
-    {"2027-01-26", "2027-01-27"}, {"2027-03-16", "2027-03-17"}, {"2027-04-27", "2027-04-28"}, {"2027-06-15", "2027-06-16"},
-    {"2027-07-27", "2027-07-28"}, {"2027-09-21", "2027-09-22"}, {"2027-10-26", "2027-10-27"}, {"2027-12-07", "2027-12-08"},
+    {"2026-01-27", "2026-01-28"}, {"2026-03-17", "2026-03-18"}, {"2026-04-28", "2026-04-29"},
+    {"2026-06-16", "2026-06-17"}, {"2026-07-28", "2026-07-29"}, {"2026-09-15", "2026-09-16"},
+    {"2026-10-27", "2026-10-28"}, {"2026-12-08", "2026-12-09"}, {"2027-01-26", "2027-01-27"},
+    {"2027-03-16", "2027-03-17"}, {"2027-04-27", "2027-04-28"}, {"2027-06-15", "2027-06-16"},
+    {"2027-07-27", "2027-07-28"}, {"2027-09-21", "2027-09-22"}, {"2027-10-26", "2027-10-27"},
+    {"2027-12-07", "2027-12-08"},
 };
 
 // Invented listings for the IPO calendar.
-const struct { const char *symbol, *company, *exchange; double low; } kIpos[] = {
-    {"NWRB", "Northwind Robotics Inc.", "NASDAQ", 18},  {"BLGT", "Bluegate Therapeutics, Inc.", "NASDAQ", 14},
-    {"CRSL", "Carrousel Payments Corp.", "NYSE", 24},   {"HLVX", "Helvex Energy Storage Ltd.", "NASDAQ", 11},
+const struct {
+  const char *symbol, *company, *exchange;
+  double low;
+} kIpos[] = {
+    {"NWRB", "Northwind Robotics Inc.", "NASDAQ", 18},   {"BLGT", "Bluegate Therapeutics, Inc.", "NASDAQ", 14},
+    {"CRSL", "Carrousel Payments Corp.", "NYSE", 24},    {"HLVX", "Helvex Energy Storage Ltd.", "NASDAQ", 11},
     {"MRDN", "Meridian Cloud Systems Inc.", "NYSE", 30}, {"QLPA", "Quillpath Learning Inc.", "NASDAQ", 9},
-    {"TRNQ", "Tranquil Home Brands Co.", "NYSE", 16},   {"VYGR", "Voyager Orbital Services Inc.", "NASDAQ", 21},
+    {"TRNQ", "Tranquil Home Brands Co.", "NYSE", 16},    {"VYGR", "Voyager Orbital Services Inc.", "NASDAQ", 21},
 };
 
 // Annual dividend yields (percent) of the payers in the universe.
 const std::pair<const char *, double> kDividendYields[] = {
-    {"KO", 3.0}, {"PEP", 3.1}, {"PG", 2.4}, {"JNJ", 3.1}, {"XOM", 3.3}, {"CVX", 4.1}, {"JPM", 2.2}, {"MSFT", 0.8},
-    {"AAPL", 0.5}, {"PFE", 6.0}, {"MRK", 2.7}, {"T", 5.5}, {"VZ", 6.2}, {"HD", 2.4}, {"MCD", 2.3}, {"WMT", 1.2},
-    {"NEE", 2.8}, {"DUK", 4.0}, {"PLD", 3.4}, {"AMT", 3.1}, {"CAT", 1.6}, {"BAC", 2.5}, {"GS", 2.4}, {"V", 0.8}};
+    {"KO", 3.0},   {"PEP", 3.1}, {"PG", 2.4},  {"JNJ", 3.1}, {"XOM", 3.3}, {"CVX", 4.1}, {"JPM", 2.2}, {"MSFT", 0.8},
+    {"AAPL", 0.5}, {"PFE", 6.0}, {"MRK", 2.7}, {"T", 5.5},   {"VZ", 6.2},  {"HD", 2.4},  {"MCD", 2.3}, {"WMT", 1.2},
+    {"NEE", 2.8},  {"DUK", 4.0}, {"PLD", 3.4}, {"AMT", 3.1}, {"CAT", 1.6}, {"BAC", 2.5}, {"GS", 2.4},  {"V", 0.8}};
 
 std::string pct_text(double v) {
   char buf[32];
@@ -328,18 +336,24 @@ json macro_indicators(const MarketModel &m, int64_t now) {
   }
   double ratio = round_to(static_cast<double>(adv) / std::max(dec, 1), 2);
   json perf = json::array();
-  for (const auto &[name, v] : sectors) perf.push_back({{"sector", name}, {"avgChange", round_to(v.first / v.second, 2)}});
-  std::stable_sort(perf.begin(), perf.end(), [](const json &a, const json &b) { return a["avgChange"] > b["avgChange"]; });
+  for (const auto &[name, v] : sectors)
+    perf.push_back({{"sector", name}, {"avgChange", round_to(v.first / v.second, 2)}});
+  std::stable_sort(perf.begin(), perf.end(),
+                   [](const json &a, const json &b) { return a["avgChange"] > b["avgChange"]; });
   double n = static_cast<double>(stocks.size());
   return {{"vix", {{"level", vix.price}, {"changePercent", vix.change_pct}}},
           {"dxy", {{"level", dxy.price}, {"changePercent", dxy.change_pct}}},
-          {"treasuryYields", {{"spread2Y10Y", spread}, {"isInverted", spread < 0}, {"tenYear", ten.price}, {"twoYear", two.price}}},
-          {"breadth", {{"advanceDeclineRatio", ratio},
-                       {"signal", ratio >= 1.5 ? "BULLISH" : ratio <= 0.67 ? "BEARISH" : "NEUTRAL"},
-                       {"percentAbove50dma", round_to(100 * above50 / n, 1)},
-                       {"percentAbove200dma", round_to(100 * above200 / n, 1)},
-                       {"advancers", adv},
-                       {"decliners", dec}}},
+          {"treasuryYields",
+           {{"spread2Y10Y", spread}, {"isInverted", spread < 0}, {"tenYear", ten.price}, {"twoYear", two.price}}},
+          {"breadth",
+           {{"advanceDeclineRatio", ratio},
+            {"signal", ratio >= 1.5    ? "BULLISH"
+                       : ratio <= 0.67 ? "BEARISH"
+                                       : "NEUTRAL"},
+            {"percentAbove50dma", round_to(100 * above50 / n, 1)},
+            {"percentAbove200dma", round_to(100 * above200 / n, 1)},
+            {"advancers", adv},
+            {"decliners", dec}}},
           {"sectorPerformance", perf}};
 }
 
@@ -354,14 +368,16 @@ std::vector<std::string> outlook_summary(const json &d, const MarketModel &m, in
                 pct_text(spx.change_pct) + "%) and the Nasdaq-100 at **" + pct_text(ndx.price) + "** (" +
                 (ndx.change_pct >= 0 ? "+" : "") + pct_text(ndx.change_pct) + "%).\n\n");
   out.push_back("### Risk gauges\n\n");
-  out.push_back("- **VIX** " + pct_text(d["vix"]["level"].get<double>()) + " (" + pct_text(d["vix"]["changePercent"].get<double>()) + "%)\n");
+  out.push_back("- **VIX** " + pct_text(d["vix"]["level"].get<double>()) + " (" +
+                pct_text(d["vix"]["changePercent"].get<double>()) + "%)\n");
   out.push_back("- **Dollar index** " + pct_text(d["dxy"]["level"].get<double>()) + "\n");
   out.push_back("- **2Y/10Y spread** " + pct_text(d["treasuryYields"]["spread2Y10Y"].get<double>()) + " pp" +
                 (d["treasuryYields"]["isInverted"].get<bool>() ? ", inverted" : "") + "\n");
   out.push_back("- **Breadth** " + std::to_string(b["advancers"].get<int>()) + " up, " +
                 std::to_string(b["decliners"].get<int>()) + " down (" + b["signal"].get<std::string>() + ")\n\n");
   out.push_back("### Sectors\n\n| Sector | Change |\n|---|---|\n");
-  for (const auto &s : sectors) out.push_back("| " + s["sector"].get<std::string>() + " | " + pct_text(s["avgChange"].get<double>()) + "% |\n");
+  for (const auto &s : sectors)
+    out.push_back("| " + s["sector"].get<std::string>() + " | " + pct_text(s["avgChange"].get<double>()) + "% |\n");
   out.push_back("\nLeaders: **" + sectors.front()["sector"].get<std::string>() + "**; laggards: **" +
                 sectors.back()["sector"].get<std::string>() + "**.\n");
   return out;
@@ -372,9 +388,8 @@ std::vector<std::string> outlook_summary(const json &d, const MarketModel &m, in
 void register_schedule_routes(Api &api) {
   auto &ctx = api.ctx();
 
-  api.get("/dashboard/economic-calendar", Access::Public, [&ctx](Call &c) {
-    c.reply(economic_calendar(*ctx.market, ctx.market->now()));
-  });
+  api.get("/dashboard/economic-calendar", Access::Public,
+          [&ctx](Call &c) { c.reply(economic_calendar(*ctx.market, ctx.market->now())); });
 
   api.get("/dashboard/fomc-schedule", Access::Public, [&ctx](Call &c) {
     const auto &m = *ctx.market;
@@ -405,14 +420,11 @@ void register_schedule_routes(Api &api) {
       uint64_t h = hash_of(m, std::string("ipo#") + ipo.symbol + "#" + std::to_string(week));
       int64_t day = weekday_on_or_after(today - 3 + static_cast<int64_t>(h % 28));
       double low = round_to(ipo.low * (0.9 + static_cast<double>((h >> 8) % 20) / 100.0), 0);
-      json entry = {{"symbol", ipo.symbol},
-                    {"company", ipo.company},
-                    {"expectedDate", date_text(day)},
-                    {"priceRangeLow", low},
-                    {"priceRangeHigh", low + 2},
-                    {"shares", 5'000'000 + static_cast<int64_t>((h >> 16) % 20) * 1'000'000},
-                    {"exchange", ipo.exchange},
-                    {"status", day < today ? "priced" : "expected"}};
+      json entry = {
+          {"symbol", ipo.symbol},           {"company", ipo.company},
+          {"expectedDate", date_text(day)}, {"priceRangeLow", low},
+          {"priceRangeHigh", low + 2},      {"shares", 5'000'000 + static_cast<int64_t>((h >> 16) % 20) * 1'000'000},
+          {"exchange", ipo.exchange},       {"status", day < today ? "priced" : "expected"}};
       if ((h >> 40) % 6 == 0) entry["expectedDate"] = nullptr;  // date not set yet
       ipos.push_back(std::move(entry));
     }
@@ -450,7 +462,11 @@ void register_schedule_routes(Api &api) {
     auto bars = m.daily_bars(btc, 8, now);
     double week = (bars.back().close - bars.front().close) / bars.front().close * 100;
     int value = static_cast<int>(std::lround(std::clamp(50 + week * 4, 3.0, 97.0)));
-    const char *label = value < 25 ? "Extreme Fear" : value < 45 ? "Fear" : value <= 55 ? "Neutral" : value <= 75 ? "Greed" : "Extreme Greed";
+    const char *label = value < 25    ? "Extreme Fear"
+                        : value < 45  ? "Fear"
+                        : value <= 55 ? "Neutral"
+                        : value <= 75 ? "Greed"
+                                      : "Extreme Greed";
     double dominance = round_to(std::clamp(55 + week * 0.3, 45.0, 65.0), 2);
     double btc_cap = bars.back().close * 19.9e6;
     auto stamp = iso_from_seconds(now);
@@ -466,15 +482,22 @@ void register_schedule_routes(Api &api) {
     int limit = c.query_count("limit", 40, 100);
     int64_t today = now / kDay;
     auto level = [&](const char *sym, double step) { return std::round(m.price_at(*m.find(sym), now) / step) * step; };
-    const struct { std::string question, category; int64_t days; } questions[] = {
+    const struct {
+      std::string question, category;
+      int64_t days;
+    } questions[] = {
         {"Will the Fed cut rates at its next meeting?", "economics", 30},
-        {"Will Bitcoin close above $" + std::to_string(static_cast<int64_t>(level("BTC-USD", 5000))) + " this month?", "crypto", 20},
-        {"Will Ethereum trade above $" + std::to_string(static_cast<int64_t>(level("ETH-USD", 250))) + " by the end of the week?", "crypto", 6},
+        {"Will Bitcoin close above $" + std::to_string(static_cast<int64_t>(level("BTC-USD", 5000))) + " this month?",
+         "crypto", 20},
+        {"Will Ethereum trade above $" + std::to_string(static_cast<int64_t>(level("ETH-USD", 250))) +
+             " by the end of the week?",
+         "crypto", 6},
         {"Will the S&P 500 finish the year higher than it started?", "finance", 45},
         {"Will US CPI inflation come in above 3% year over year?", "economics", 25},
         {"Will gold reach a new all-time high this quarter?", "finance", 60},
         {"Will US unemployment rise above 4.5%?", "economics", 90},
-        {"Will WTI crude close above $" + std::to_string(static_cast<int64_t>(level("CL=F", 5))) + " next Friday?", "finance", 10},
+        {"Will WTI crude close above $" + std::to_string(static_cast<int64_t>(level("CL=F", 5))) + " next Friday?",
+         "finance", 10},
         {"Will a US recession be declared next year?", "economics", 365},
         {"Will NVIDIA be the largest company by market value at month end?", "finance", 28},
     };
@@ -484,15 +507,16 @@ void register_schedule_routes(Api &api) {
       uint64_t h = hash_of(m, "prediction#" + std::to_string(i) + "#" + date_text(today));
       double yes = round_to(0.05 + static_cast<double>(h % 900) / 1000.0, 3);
       std::string slug = "veko-market-" + std::to_string(i + 1);
-      out.push_back({{"id", std::to_string(100000 + i)},
-                     {"question", q.question},
-                     {"slug", slug},
-                     {"events", {{{"slug", slug + "-event"}}}},
-                     {"outcomes", "[\"Yes\", \"No\"]"},
-                     {"outcomePrices", "[\"" + pct_text(yes).substr(0, 5) + "\", \"" + pct_text(1 - yes).substr(0, 5) + "\"]"},
-                     {"volume", std::to_string(100000 + (h >> 20) % 9000000)},
-                     {"endDate", iso_from_seconds((today + q.days) * kDay)},
-                     {"_category", q.category}});
+      out.push_back(
+          {{"id", std::to_string(100000 + i)},
+           {"question", q.question},
+           {"slug", slug},
+           {"events", {{{"slug", slug + "-event"}}}},
+           {"outcomes", "[\"Yes\", \"No\"]"},
+           {"outcomePrices", "[\"" + pct_text(yes).substr(0, 5) + "\", \"" + pct_text(1 - yes).substr(0, 5) + "\"]"},
+           {"volume", std::to_string(100000 + (h >> 20) % 9000000)},
+           {"endDate", iso_from_seconds((today + q.days) * kDay)},
+           {"_category", q.category}});
     }
     c.reply(out);
   });
@@ -509,7 +533,8 @@ void register_schedule_routes(Api &api) {
     const auto &m = *ctx.market;
     auto now = m.now();
     auto indicators = macro_indicators(m, now);
-    std::vector<std::string> events = {sse_block({{"type", "data"}, {"section", "macro_indicators"}, {"data", indicators}})};
+    std::vector<std::string> events = {
+        sse_block({{"type", "data"}, {"section", "macro_indicators"}, {"data", indicators}})};
     if (c.query("includeAiSummary") != "false")
       for (const auto &piece : outlook_summary(indicators, m, now))
         events.push_back(sse_block({{"type", "summary_chunk"}, {"content", piece}}));
@@ -523,19 +548,20 @@ void register_schedule_routes(Api &api) {
     close_connection_after_response();
     auto state = std::make_shared<std::pair<std::vector<std::string>, size_t>>(std::move(events), 0);
     Context *context = &ctx;
-    c.res.set_chunked_content_provider("text/event-stream", [state, context, break_after](size_t, httplib::DataSink &sink) {
-      auto &[list, next] = *state;
-      if (next > 0 && context->options.pace_ms > 0)
-        for (int left = context->options.pace_ms; left > 0 && !context->stopping; left -= 20)
-          std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 20)));
-      if (context->stopping || (break_after >= 0 && static_cast<int>(next) >= break_after)) return false;
-      if (next >= list.size()) {
-        sink.done();
-        return true;
-      }
-      const auto &block = list[next++];
-      return sink.write(block.data(), block.size());
-    });
+    c.res.set_chunked_content_provider(
+        "text/event-stream", [state, context, break_after](size_t, httplib::DataSink &sink) {
+          auto &[list, next] = *state;
+          if (next > 0 && context->options.pace_ms > 0)
+            for (int left = context->options.pace_ms; left > 0 && !context->stopping; left -= 20)
+              std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 20)));
+          if (context->stopping || (break_after >= 0 && static_cast<int>(next) >= break_after)) return false;
+          if (next >= list.size()) {
+            sink.done();
+            return true;
+          }
+          const auto &block = list[next++];
+          return sink.write(block.data(), block.size());
+        });
   });
 }
 

@@ -27,7 +27,8 @@ int64_t now_seconds() {
 }
 
 int64_t now_millis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 std::string iso_now() { return iso_from_millis(now_millis()); }
@@ -49,7 +50,8 @@ DevServer::DevServer(Options options) : ctx_(std::make_unique<Context>()) {
   crypto::init();
   if (options.data_dir.empty()) options.data_dir = default_data_dir();
   std::filesystem::create_directories(options.data_dir);
-  std::filesystem::permissions(options.data_dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+  std::filesystem::permissions(options.data_dir, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
   ctx_->options = options;
   ctx_->db = std::make_unique<Db>((options.data_dir / "devserver.db").string(), options.db_busy_ms);
   std::error_code ec;

@@ -13,21 +13,21 @@ namespace veko::dev {
 std::filesystem::path default_data_dir();
 
 class DevServer {
-public:
+ public:
   explicit DevServer(Options options);
   ~DevServer();
   DevServer(const DevServer &) = delete;
   DevServer &operator=(const DevServer &) = delete;
 
-  int bind();   // binds the listening socket (port 0 = any free port); returns the port
-  void run();   // serves until stop(); call after bind()
-  void start(); // bind() and run() on a background thread
-  void stop();  // ends streams early, stops accepting and joins the background thread
+  int bind();    // binds the listening socket (port 0 = any free port); returns the port
+  void run();    // serves until stop(); call after bind()
+  void start();  // bind() and run() on a background thread
+  void stop();   // ends streams early, stops accepting and joins the background thread
 
   int port() const { return port_; }
   Context &context() { return *ctx_; }
 
-private:
+ private:
   std::unique_ptr<Context> ctx_;
   HttpServer server_;
   std::thread thread_;

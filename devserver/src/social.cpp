@@ -31,7 +31,11 @@ std::string url_encode(const std::string &s) {
   std::string out;
   for (unsigned char ch : s) {
     if (std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.' || ch == '~') out += static_cast<char>(ch);
-    else { out += '%'; out += hex[ch >> 4]; out += hex[ch & 15]; }
+    else {
+      out += '%';
+      out += hex[ch >> 4];
+      out += hex[ch & 15];
+    }
   }
   return out;
 }
@@ -56,7 +60,8 @@ std::string page(const std::string &title, const std::string &body) {
          "padding:8px;border-radius:6px;border:1px solid #3f3f46;background:#09090b;color:#fafafa}"
          "button{margin-top:18px;padding:9px 16px;border-radius:6px;border:0;font-weight:600;cursor:pointer}"
          ".primary{background:#fafafa;color:#09090b}.secondary{background:#27272a;color:#fafafa;margin-left:8px}"
-         "p{color:#a1a1aa;font-size:14px}</style></head><body><main>" + body + "</main></body></html>";
+         "p{color:#a1a1aa;font-size:14px}</style></head><body><main>" +
+         body + "</main></body></html>";
 }
 
 std::string consent_page(const std::string &provider, const std::string &label, const std::string &state,
@@ -67,7 +72,8 @@ std::string consent_page(const std::string &provider, const std::string &label, 
               "<h1>Sign in with " + escape_html(label) + "</h1><p>Development sign-in: no " + escape_html(label) +
                   " account is contacted. Continue to finish the sign-in in Veko Terminal.</p>" +
                   (problem.empty() ? "" : "<p role=\"alert\">" + escape_html(problem) + "</p>") +
-                  "<form method=\"post\" action=\"" + action + "\"><input type=\"hidden\" name=\"state\" value=\"" + st +
+                  "<form method=\"post\" action=\"" + action + "\"><input type=\"hidden\" name=\"state\" value=\"" +
+                  st +
                   "\"><input type=\"hidden\" name=\"code\" value=\"dev\"><label for=\"email\">Email</label>"
                   "<input id=\"email\" name=\"email\" type=\"email\" required value=\"" +
                   escape_html(email.empty() ? provider + ".user@example.com" : email) +
@@ -95,7 +101,10 @@ std::optional<SocialSessions::Outcome> SocialSessions::take(const std::string &k
   std::lock_guard lock(mutex_);
   auto it = done_.find(key);
   if (it == done_.end()) return std::nullopt;
-  if (it->second.at < now_seconds() - kOutcomeLifetime) { done_.erase(it); return std::nullopt; }
+  if (it->second.at < now_seconds() - kOutcomeLifetime) {
+    done_.erase(it);
+    return std::nullopt;
+  }
   auto out = std::move(it->second);
   done_.erase(it);
   return out;
@@ -170,8 +179,7 @@ void register_social_routes(Api &api) {
           target += "?accessToken=" + url_encode(outcome.answer["accessToken"]) +
                     "&refreshToken=" + url_encode(outcome.answer["refreshToken"]) +
                     "&user=" + url_encode(outcome.answer["user"].dump());
-        else
-          target += "?error=" + url_encode(outcome.error);
+        else target += "?error=" + url_encode(outcome.error);
         c.res.set_redirect(target, 303);
         return;
       }

@@ -10,7 +10,7 @@
 namespace veko::dev {
 
 class SocialSessions {
-public:
+ public:
   struct Outcome {
     json answer;        // session answer once finished
     std::string error;  // or an error text
@@ -20,7 +20,7 @@ public:
   // Returns and removes a finished outcome; nullopt while pending.
   std::optional<Outcome> take(const std::string &key);
 
-private:
+ private:
   std::mutex mutex_;
   std::map<std::string, Outcome> done_;
 };

@@ -14,10 +14,9 @@ std::filesystem::path release_dir(const Context &ctx) { return ctx.options.data_
 
 // Plain file names only: nothing can climb out of the release folder.
 bool plain_name(const std::string &name) {
-  return !name.empty() && name.size() <= 200 && name[0] != '.' &&
-         std::all_of(name.begin(), name.end(), [](char ch) {
-           return std::isalnum(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-' || ch == '_';
-         });
+  return !name.empty() && name.size() <= 200 && name[0] != '.' && std::all_of(name.begin(), name.end(), [](char ch) {
+    return std::isalnum(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-' || ch == '_';
+  });
 }
 
 // A download address written as a path ("/updater/releases/x.deb") is completed with the

@@ -39,11 +39,13 @@ size_t utf8_length(const std::string &s) {
 }
 
 std::string watchlist_name(const json &body) {
-  if (!body.contains("name") || !body["name"].is_string()) throw HttpError(400, "Watchlist name is required", "validation");
+  if (!body.contains("name") || !body["name"].is_string())
+    throw HttpError(400, "Watchlist name is required", "validation");
   auto name = trim(body["name"].get<std::string>());
   if (name.empty()) throw HttpError(400, "Watchlist name is required", "validation");
   if (utf8_length(name) > kMaxNameLength)
-    throw HttpError(400, "Watchlist name is longer than " + std::to_string(kMaxNameLength) + " characters", "validation");
+    throw HttpError(400, "Watchlist name is longer than " + std::to_string(kMaxNameLength) + " characters",
+                    "validation");
   return name;
 }
 
@@ -84,8 +86,9 @@ void ensure_default(Context &ctx, const std::string &user_id) {
 
 // The default is the one marked so, else the oldest.
 std::optional<Row> default_watchlist(Context &ctx, const std::string &user_id) {
-  return ctx.db->one("SELECT id, name, is_default FROM watchlists WHERE user_id = ? ORDER BY is_default DESC, rowid LIMIT 1",
-                     {user_id});
+  return ctx.db->one(
+      "SELECT id, name, is_default FROM watchlists WHERE user_id = ? ORDER BY is_default DESC, rowid LIMIT 1",
+      {user_id});
 }
 
 // 404 for another user's id as for an unknown one.
@@ -98,7 +101,8 @@ Row own_watchlist(Context &ctx, const std::string &user_id, const std::string &i
 // The server form of the folder tree, checked and normalised: parents that do not exist and
 // parent links that would form a cycle become root folders; symbols are de-duplicated.
 json normalise_folders(const json &body) {
-  if (!body.contains("folders") || !body["folders"].is_array()) throw HttpError(400, "folders must be a list", "validation");
+  if (!body.contains("folders") || !body["folders"].is_array())
+    throw HttpError(400, "folders must be a list", "validation");
   const auto &in = body["folders"];
   if (in.size() > kMaxFolders)
     throw HttpError(400, "Too many folders (at most " + std::to_string(kMaxFolders) + ")", "validation");
@@ -114,7 +118,8 @@ json normalise_folders(const json &body) {
       throw HttpError(400, "Each folder needs an id", "validation");
     auto id = f["id"].get<std::string>();
     if (!ids.insert(id).second) throw HttpError(400, "Folder id " + id + " appears twice", "validation");
-    if (!f.contains("name") || !f["name"].is_string() || utf8_length(f["name"].get<std::string>()) > kMaxFolderNameLength)
+    if (!f.contains("name") || !f["name"].is_string() ||
+        utf8_length(f["name"].get<std::string>()) > kMaxFolderNameLength)
       throw HttpError(400, "Folder " + id + " needs a name", "validation");
     json parent = nullptr;
     if (f.contains("parentId") && !f["parentId"].is_null()) {
@@ -132,7 +137,8 @@ json normalise_folders(const json &body) {
       }
     }
     bool expanded = !f.contains("expanded") || !f["expanded"].is_boolean() || f["expanded"].get<bool>();
-    out.push_back({{"id", id}, {"name", f["name"]}, {"parentId", parent}, {"symbols", symbols}, {"expanded", expanded}});
+    out.push_back(
+        {{"id", id}, {"name", f["name"]}, {"parentId", parent}, {"symbols", symbols}, {"expanded", expanded}});
   }
   std::unordered_map<std::string, std::string> parent_of;
   for (auto &f : out) {
@@ -175,11 +181,17 @@ json movers(Context &ctx, const std::string &kind, const std::string &exchange, 
     all.push_back({&inst, ctx.market->quote(inst, now)});
   }
   auto row = [](const Mover &m) {
-    return json{{"symbol", m.inst->symbol},  {"name", m.inst->name},          {"price", m.q.price},
-                {"change", m.q.change},      {"percent_change", m.q.change_pct}, {"volume", m.q.volume},
-                {"currency", m.inst->currency}, {"exchange", m.inst->exchange}};
+    return json{{"symbol", m.inst->symbol},
+                {"name", m.inst->name},
+                {"price", m.q.price},
+                {"change", m.q.change},
+                {"percent_change", m.q.change_pct},
+                {"volume", m.q.volume},
+                {"currency", m.inst->currency},
+                {"exchange", m.inst->exchange}};
   };
-  std::stable_sort(all.begin(), all.end(), [](const Mover &a, const Mover &b) { return a.q.change_pct > b.q.change_pct; });
+  std::stable_sort(all.begin(), all.end(),
+                   [](const Mover &a, const Mover &b) { return a.q.change_pct > b.q.change_pct; });
   json gainers = json::array(), losers = json::array();
   for (const auto &m : all)
     if (m.q.change_pct > 0 && static_cast<int>(gainers.size()) < top) gainers.push_back(row(m));
@@ -231,17 +243,28 @@ json bars_between(Context &ctx, const std::string &symbol, int64_t from, int64_t
     from = std::max(from, to - 31 * kDay);  // at most a month of intraday bars
     auto bars = ctx.market->intraday_bars(*inst, from, to, step);
     // A window that only covers closed hours (a Monday morning's last day) shows the last session instead.
-    if (bars.size() < 2) bars = ctx.market->intraday_bars(*inst, ctx.market->trading_day(*inst, to) * kDay - kDay / 2, to, step);
+    if (bars.size() < 2)
+      bars = ctx.market->intraday_bars(*inst, ctx.market->trading_day(*inst, to) * kDay - kDay / 2, to, step);
     for (const auto &b : bars)
-      out.push_back({{"time", b.time}, {"date", b.date}, {"open", b.open}, {"high", b.high},
-                     {"low", b.low},   {"close", b.close}, {"volume", b.volume}});
+      out.push_back({{"time", b.time},
+                     {"date", b.date},
+                     {"open", b.open},
+                     {"high", b.high},
+                     {"low", b.low},
+                     {"close", b.close},
+                     {"volume", b.volume}});
     return out;
   }
   int days = static_cast<int>(std::clamp<int64_t>((now - from) / kDay + 2, 2, 5 * 366 + 2));
   for (const auto &b : ctx.market->daily_bars(*inst, days, now)) {
     if (b.time + kDay <= from || b.time > to) continue;
-    out.push_back({{"time", b.time}, {"date", b.date}, {"open", b.open}, {"high", b.high},
-                   {"low", b.low},   {"close", b.close}, {"volume", b.volume}});
+    out.push_back({{"time", b.time},
+                   {"date", b.date},
+                   {"open", b.open},
+                   {"high", b.high},
+                   {"low", b.low},
+                   {"close", b.close},
+                   {"volume", b.volume}});
   }
   return out;
 }
@@ -260,8 +283,8 @@ void register_watchlist_routes(Api &api) {
   api.get("/watchlists/all", Access::User, [&ctx](Call &c) {
     ensure_default(ctx, c.me().id);
     json out = json::array();
-    for (const auto &r : ctx.db->query("SELECT id, name, is_default FROM watchlists WHERE user_id = ? ORDER BY rowid",
-                                       {c.me().id}))
+    for (const auto &r :
+         ctx.db->query("SELECT id, name, is_default FROM watchlists WHERE user_id = ? ORDER BY rowid", {c.me().id}))
       out.push_back(watchlist_json(ctx, r.text(0), r.text(1), r.integer(2) != 0));
     c.reply(out);
   });
@@ -316,7 +339,8 @@ void register_watchlist_routes(Api &api) {
 
   api.post(R"(/watchlists/([^/]+)/items)", Access::User, [&ctx](Call &c) {
     auto list = own_watchlist(ctx, c.me().id, c.param(1));
-    if (!c.body.contains("symbol") || !c.body["symbol"].is_string() || trim(c.body["symbol"].get<std::string>()).empty())
+    if (!c.body.contains("symbol") || !c.body["symbol"].is_string() ||
+        trim(c.body["symbol"].get<std::string>()).empty())
       throw HttpError(400, "symbol is required", "validation");
     auto asked = trim(c.body["symbol"].get<std::string>());
     if (c.body.contains("type") && !c.body["type"].is_null()) {
@@ -333,11 +357,13 @@ void register_watchlist_routes(Api &api) {
           {list.text(0), inst->symbol});
       if (existing) return std::make_pair(*existing, false);
       auto n = ctx.db->one("SELECT COUNT(*) FROM watchlist_items WHERE watchlist_id = ?", {list.text(0)})->integer(0);
-      if (n >= kMaxItems) throw HttpError(409, "At most " + std::to_string(kMaxItems) + " items per watchlist", "limit");
+      if (n >= kMaxItems)
+        throw HttpError(409, "At most " + std::to_string(kMaxItems) + " items per watchlist", "limit");
       auto id = crypto::random_id("wli_");
       auto at = iso_now();
-      ctx.db->exec("INSERT INTO watchlist_items (id, watchlist_id, symbol, asset_type, added_at) VALUES (?, ?, ?, ?, ?)",
-                   {id, list.text(0), inst->symbol, inst->type, at});
+      ctx.db->exec(
+          "INSERT INTO watchlist_items (id, watchlist_id, symbol, asset_type, added_at) VALUES (?, ?, ?, ?, ?)",
+          {id, list.text(0), inst->symbol, inst->type, at});
       return std::make_pair(Row({id, inst->symbol, inst->type, at}), true);
     });
     c.reply(item_json(ctx, row.first, ctx.market->now()), row.second ? 201 : 200);

@@ -27,8 +27,8 @@ std::vector<json> all_pages(TestServer &s, const std::string &token, int limit) 
     EXPECT_LE(page.body["items"].size(), static_cast<size_t>(limit));
     for (const auto &i : page.body["items"]) out.push_back(i);
     if (page.body["nextCursor"].is_null()) break;
-    path = "/activity?limit=" + std::to_string(limit) + "&before=" +
-           httplib::detail::encode_query_param(page.body["nextCursor"].get<std::string>());
+    path = "/activity?limit=" + std::to_string(limit) +
+           "&before=" + httplib::detail::encode_query_param(page.body["nextCursor"].get<std::string>());
   }
   return out;
 }
@@ -41,7 +41,8 @@ TEST(Activity, TurnRecordsItsReadsAndItsStance) {
   auto events = ask(s, t, "Give me a technical view of AAPL");
   std::vector<json> completed;
   for (const auto &e : events)
-    if (e.is_object() && e.contains("toolStep") && e["toolStep"]["status"] == "completed") completed.push_back(e["toolStep"]);
+    if (e.is_object() && e.contains("toolStep") && e["toolStep"]["status"] == "completed")
+      completed.push_back(e["toolStep"]);
   ASSERT_FALSE(completed.empty());
 
   auto items = s.get("/activity", t).body["items"];

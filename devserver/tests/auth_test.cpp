@@ -35,7 +35,10 @@ TEST(Auth, RegisterLoginAndMe) {
 
 TEST(Auth, RegistrationIsValidated) {
   TestServer s;
-  struct Case { json body; const char *message; };
+  struct Case {
+    json body;
+    const char *message;
+  };
   const Case cases[] = {
       {{{"password", "long enough"}}, "Email is required"},
       {{{"email", "not-an-email"}, {"password", "long enough"}}, "Please enter a valid email address"},
@@ -107,7 +110,7 @@ TEST(Auth, RepeatedFailuresAreThrottledPerEmail) {
 TEST(Auth, LimiterCountsAddressesAndForgetsOldFailures) {
   LoginLimiter limiter(3, 4, 1000);
   for (int i = 0; i < 4; ++i) limiter.failure("user" + std::to_string(i) + "@x", "10.0.0.1");
-  EXPECT_TRUE(limiter.blocked("fresh@x", "10.0.0.1"));   // address limit
+  EXPECT_TRUE(limiter.blocked("fresh@x", "10.0.0.1"));  // address limit
   EXPECT_FALSE(limiter.blocked("fresh@x", "10.0.0.2"));
   LoginLimiter instant(1, 10, 0);  // zero-length window: nothing is remembered
   instant.failure("a@x", "h");
@@ -132,9 +135,13 @@ TEST(Auth, GuestUpgradeKeepsTheUserAndData) {
   EXPECT_EQ(list.body["conversations"][0]["id"], conv.body["id"]);
 
   // A registered account cannot upgrade again, and a taken email is refused.
-  EXPECT_EQ(s.post("/auth/upgrade-guest", {{"email", "x@example.com"}, {"password", "long enough"}}, up.body["accessToken"]).status, 409);
+  EXPECT_EQ(
+      s.post("/auth/upgrade-guest", {{"email", "x@example.com"}, {"password", "long enough"}}, up.body["accessToken"])
+          .status,
+      409);
   auto other = s.guest();
-  auto taken = s.post("/auth/upgrade-guest", {{"email", "kept@example.com"}, {"password", "long enough"}}, other["accessToken"]);
+  auto taken =
+      s.post("/auth/upgrade-guest", {{"email", "kept@example.com"}, {"password", "long enough"}}, other["accessToken"]);
   EXPECT_EQ(taken.status, 409);
   EXPECT_EQ(taken.body["message"], "Email already registered");
 }
@@ -158,8 +165,10 @@ TEST(Auth, DeletingTheAccountRemovesEveryRow) {
   for (const char *table : {"users", "refresh_tokens", "access_tokens", "conversations", "messages", "analytics_events",
                             "analytics_instances"}) {
     std::string column = std::string(table) == "users" ? "id" : "user_id";
-    EXPECT_EQ(db.one(std::string("SELECT COUNT(*) FROM ") + table + " WHERE " + column + " = ?", {id})->integer(0), 0) << table;
-    EXPECT_GT(db.one(std::string("SELECT COUNT(*) FROM ") + table)->integer(0), 0) << table << " lost the other user's rows";
+    EXPECT_EQ(db.one(std::string("SELECT COUNT(*) FROM ") + table + " WHERE " + column + " = ?", {id})->integer(0), 0)
+        << table;
+    EXPECT_GT(db.one(std::string("SELECT COUNT(*) FROM ") + table)->integer(0), 0)
+        << table << " lost the other user's rows";
   }
   EXPECT_EQ(s.post("/auth/login", {{"email", "gone@example.com"}, {"password", "correct horse"}}).status, 401);
 }
@@ -221,7 +230,10 @@ TEST(Social, CancelAndWebRedirects) {
   EXPECT_EQ(cancelled.body["error"], "user_cancelled");
   EXPECT_EQ(s.get("/auth/google/poll?session=../../etc").status, 400);
 
-  struct Case { std::string origin; bool redirected; };
+  struct Case {
+    std::string origin;
+    bool redirected;
+  };
   for (const auto &c : {Case{"http://localhost:5173", true}, Case{"https://evil.example", false}}) {
     auto r = s.get("/auth/google/callback?state=" + session + "%7C" + httplib::detail::encode_query_param(c.origin) +
                    "&email=web%40example.com");
@@ -230,8 +242,8 @@ TEST(Social, CancelAndWebRedirects) {
     EXPECT_EQ(location.find("accessToken=") != std::string::npos, c.redirected) << location;
     if (c.redirected) EXPECT_EQ(location.rfind(c.origin + "/#auth-callback?", 0), 0u) << location;
     // The consent form's policy must let the answer's redirect reach the web build's page, and only that one.
-    auto page = s.get("/auth/google/authorize?state=" + session + "%7C" +
-                      httplib::detail::encode_query_param(c.origin));
+    auto page =
+        s.get("/auth/google/authorize?state=" + session + "%7C" + httplib::detail::encode_query_param(c.origin));
     EXPECT_EQ(page.status, 200);
     auto csp = page.header("Content-Security-Policy");
     EXPECT_EQ(csp.find("form-action 'self' " + c.origin) != std::string::npos, c.redirected) << csp;
@@ -262,7 +274,13 @@ TEST(Social, ReachesAPasswordAccountOnlyWithItsPassword) {
   auto poll = [&](const std::string &provider, const std::string &session) {
     return s.get("/auth/" + provider + "/poll?session=" + session);
   };
-  struct Case { const char *name; std::string provider, email, password; int page; int poll; std::string role; };
+  struct Case {
+    const char *name;
+    std::string provider, email, password;
+    int page;
+    int poll;
+    std::string role;
+  };
   const Case cases[] = {
       {"password account, no password", "google", "owner@example.com", "", 403, 204, ""},
       {"password account, wrong password", "google", "owner@example.com", "not the one", 403, 204, ""},
@@ -275,7 +293,8 @@ TEST(Social, ReachesAPasswordAccountOnlyWithItsPassword) {
   int n = 0;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    std::string session = "aaaaaaaa-0000-4000-8000-" + std::string(12 - std::to_string(n).size(), '0') + std::to_string(n);
+    std::string session =
+        "aaaaaaaa-0000-4000-8000-" + std::string(12 - std::to_string(n).size(), '0') + std::to_string(n);
     ++n;
     EXPECT_EQ(consent(c.provider, session, c.email, c.password), c.page);
     auto r = poll(c.provider, session);

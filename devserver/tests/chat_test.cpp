@@ -28,7 +28,8 @@ const json *find_event(const std::vector<json> &events, const char *key) {
 std::vector<std::string> tools(const std::vector<json> &events) {
   std::vector<std::string> out;
   for (const auto &e : events)
-    if (e.is_object() && e.contains("toolStep") && e["toolStep"]["status"] == "running") out.push_back(e["toolStep"]["tool"]);
+    if (e.is_object() && e.contains("toolStep") && e["toolStep"]["status"] == "running")
+      out.push_back(e["toolStep"]["tool"]);
   return out;
 }
 
@@ -40,10 +41,11 @@ TEST(Chat, StreamIsFramedAndOrdered) {
   auto token = session["accessToken"].get<std::string>();
   auto conv = s.post("/conversations", json::object(), token).body["id"].get<std::string>();
 
-  auto r = s.post("/chat/stream",
-                  ask("[Context: AAPL (STOCK)]\n\nWhat does the technical picture look like?\n\n[Persona: trader — entry/exit/stop levels, momentum, no thesis essays]",
-                      {{"conversationId", conv}, {"mode", "deep"}, {"locale", "en"}, {"useTools", true}}),
-                  token);
+  auto r = s.post(
+      "/chat/stream",
+      ask("[Context: AAPL (STOCK)]\n\nWhat does the technical picture look like?\n\n[Persona: trader — entry/exit/stop levels, momentum, no thesis essays]",
+          {{"conversationId", conv}, {"mode", "deep"}, {"locale", "en"}, {"useTools", true}}),
+      token);
   ASSERT_EQ(r.status, 200) << r.raw;
   EXPECT_EQ(r.header("Content-Type").rfind("text/event-stream", 0), 0u);
   auto events = sse_events(r.raw);
@@ -72,7 +74,8 @@ TEST(Chat, StreamIsFramedAndOrdered) {
   for (const auto &[id, status] : state) EXPECT_EQ(status, "completed") << id;
 
   auto text = text_of(events);
-  for (const char *part : {"## Apple Inc. (AAPL)", "|---|", "\n- ", "```text", "Trade plan"}) EXPECT_NE(text.find(part), std::string::npos) << part;
+  for (const char *part : {"## Apple Inc. (AAPL)", "|---|", "\n- ", "```text", "Trade plan"})
+    EXPECT_NE(text.find(part), std::string::npos) << part;
   auto chart = find_event(events, "chartData");
   ASSERT_NE(chart, nullptr);
   EXPECT_EQ((*chart)["chartData"]["symbol"], "AAPL");
@@ -108,7 +111,8 @@ TEST(Chat, AnswersInSpanish) {
   auto token = s.signup("es@example.com")["accessToken"].get<std::string>();
   auto events = sse_events(s.post("/chat/stream", ask("¿Cómo ves bitcoin hoy?", {{"locale", "es"}}), token).raw);
   auto text = text_of(events);
-  for (const char *part : {"## Bitcoin (BTC-USD)", "Puntos clave", "Conclusión", "cotiza a"}) EXPECT_NE(text.find(part), std::string::npos) << part;
+  for (const char *part : {"## Bitcoin (BTC-USD)", "Puntos clave", "Conclusión", "cotiza a"})
+    EXPECT_NE(text.find(part), std::string::npos) << part;
   EXPECT_EQ(text.find("Key points"), std::string::npos);
   auto step = find_event(events, "toolStep");
   ASSERT_NE(step, nullptr);
@@ -146,14 +150,16 @@ TEST(Chat, ModesAgentsAndDeepResearch) {
   auto deep = sse_events(s.post("/chat/stream", ask("How is MSFT?", {{"mode", "deep"}}), token).raw);
   EXPECT_LT(tools(fast).size(), tools(deep).size());
 
-  auto forced = sse_events(s.post("/chat/stream", ask("How is MSFT?", {{"forceAgent", "technical_analysis"}}), token).raw);
+  auto forced =
+      sse_events(s.post("/chat/stream", ask("How is MSFT?", {{"forceAgent", "technical_analysis"}}), token).raw);
   EXPECT_EQ((*find_event(forced, "structuredMetadata"))["structuredMetadata"]["agent"], "technical_analysis");
   EXPECT_TRUE((*find_event(forced, "chartData"))["chartData"].contains("indicators"));
 
   auto overview = sse_events(s.post("/chat/stream", ask("What's going on in the market?"), token).raw);
   EXPECT_EQ(tools(overview).front(), "get_market_overview");
 
-  auto r = s.post("/chat/deep-research", {{"query", "[Context: TSLA (STOCK)]\n\nIs Tesla a buy?"}, {"locale", "en"}}, token);
+  auto r =
+      s.post("/chat/deep-research", {{"query", "[Context: TSLA (STOCK)]\n\nIs Tesla a buy?"}, {"locale", "en"}}, token);
   ASSERT_EQ(r.status, 200) << r.raw;
   auto research = sse_events(r.raw);
   auto used = tools(research);
@@ -201,7 +207,8 @@ TEST(Chat, ReadsOnlyTheUsersReadyAttachments) {
   auto expired = id_of(a, "old.pdf", "application/pdf", kPdf);
   auto foreign = id_of(b, "secret.pdf", "application/pdf", kPdf);
   s.ctx().db->exec("UPDATE attachments SET ready_at_ms = ? WHERE id = ?", {now_millis() + 3600000, processing});
-  s.ctx().db->exec("UPDATE attachments SET expires_at = ? WHERE id = ?", {iso_from_seconds(now_seconds() - 60), expired});
+  s.ctx().db->exec("UPDATE attachments SET expires_at = ? WHERE id = ?",
+                   {iso_from_seconds(now_seconds() - 60), expired});
 
   struct Case {
     const char *name;
@@ -266,7 +273,8 @@ TEST(Chat, StreamIsNeverCompressed) {
     httplib::Request req;
     req.method = "POST";
     req.path = "/chat/stream";
-    req.headers = {{"Authorization", "Bearer " + token}, {"Accept-Encoding", accepted}, {"Content-Type", "application/json"}};
+    req.headers = {
+        {"Authorization", "Bearer " + token}, {"Accept-Encoding", accepted}, {"Content-Type", "application/json"}};
     req.body = ask("How is AAPL doing?").dump();
     req.response_handler = [&](const httplib::Response &res) {
       encoding = res.get_header_value("Content-Encoding");
@@ -292,7 +300,10 @@ TEST(Chat, StreamIsNeverCompressed) {
 
 TEST(Analyst, FindsInstrumentsInText) {
   MarketModel m(7);
-  struct Case { const char *text; std::vector<std::string> symbols; };
+  struct Case {
+    const char *text;
+    std::vector<std::string> symbols;
+  };
   const Case cases[] = {
       {"How is $T doing after earnings?", {"T"}},
       {"bitcoin and gold this week", {"BTC-USD", "GC=F"}},
@@ -312,7 +323,8 @@ TEST(Analyst, FindsInstrumentsInText) {
 }
 
 TEST(Analyst, ParsesContextCompareAndPersonaLines) {
-  auto p = parse_question("[Compare assets: AAPL (STOCK) and BTC-USD (CRYPTO)]\n\nWhich is riskier?\n\n[Persona: PM — risk-adjusted, position-sizing, correlation-aware]");
+  auto p = parse_question(
+      "[Compare assets: AAPL (STOCK) and BTC-USD (CRYPTO)]\n\nWhich is riskier?\n\n[Persona: PM — risk-adjusted, position-sizing, correlation-aware]");
   EXPECT_TRUE(p.compare);
   EXPECT_EQ(p.context_symbols, (std::vector<std::string>{"AAPL", "BTC-USD"}));
   EXPECT_EQ(p.text, "Which is riskier?");
@@ -335,12 +347,15 @@ TEST(Chat, ToolPreviewsAreJsonWithAMarkerAndNamedForTheirSource) {
   TestServer s;
   auto token = s.signup("preview@example.com")["accessToken"].get<std::string>();
   // The source table the interface knows, and the analyst's own steps.
-  const std::set<std::string> known = {"get_realtime_price", "get_historical_bars", "get_technical_summary",
-                                       "get_market_overview", "get_news", "get_stock_fundamentals",
-                                       "get_economic_calendar", "search_sec_filings", "get_insider_trades",
-                                       "get_compare_stocks", "get_portfolio_analysis"};
+  const std::set<std::string> known = {
+      "get_realtime_price", "get_historical_bars",    "get_technical_summary", "get_market_overview",
+      "get_news",           "get_stock_fundamentals", "get_economic_calendar", "search_sec_filings",
+      "get_insider_trades", "get_compare_stocks",     "get_portfolio_analysis"};
   const std::set<std::string> own = {"research_plan", "synthesize_report", "read_attachments"};
-  struct Case { const char *path; json body; };
+  struct Case {
+    const char *path;
+    json body;
+  };
   const Case cases[] = {
       {"/chat/stream", ask("How is AAPL? fundamentals, insider and SEC filings please", {{"persona", "analyst"}})},
       {"/chat/stream", ask("Compare NVDA vs AMD and INTC correlation")},
@@ -379,7 +394,11 @@ TEST(Chat, ToolPreviewsAreJsonWithAMarkerAndNamedForTheirSource) {
 TEST(Analyst, PreviewsCutTheirListsToFit) {
   json rows = json::array();
   for (int i = 0; i < 300; ++i) rows.push_back({{"n", i}, {"text", std::string(40, 'x')}});
-  struct Case { json output; size_t rows; bool marker; };
+  struct Case {
+    json output;
+    size_t rows;
+    bool marker;
+  };
   const Case cases[] = {
       {{{"symbol", "A"}, {"rows", json::array({1, 2, 3})}}, 3, false},
       {{{"symbol", "A"}, {"rows", rows}}, 25, true},
@@ -398,7 +417,8 @@ TEST(Analyst, PreviewsCutTheirListsToFit) {
   auto small = tool_preview({{"rows", rows}}, 25, 1000);
   auto parsed = json::parse(small.substr(0, small.find("\n...[")));
   EXPECT_LT(small.size(), 1100u);
-  EXPECT_NE(small.find("[truncated: " + std::to_string(300 - parsed["rows"].size()) + " more rows]"), std::string::npos);
+  EXPECT_NE(small.find("[truncated: " + std::to_string(300 - parsed["rows"].size()) + " more rows]"),
+            std::string::npos);
 }
 
 TEST(Chat, DeepResearchJoinsTheCallersConversation) {

@@ -14,7 +14,8 @@ TEST(Conversations, BelongToTheirOwner) {
   EXPECT_EQ(s.del("/conversations/" + conv, b).status, 404);
   EXPECT_EQ(s.post("/chat/stream", msg, b).status, 404);
   EXPECT_EQ(s.get("/chat/conversations/" + conv + "/feedback", b).status, 404);
-  EXPECT_EQ(s.post("/chat/feedback", {{"conversationId", conv}, {"messageId", "m"}, {"rating", "positive"}}, b).status, 404);
+  EXPECT_EQ(s.post("/chat/feedback", {{"conversationId", conv}, {"messageId", "m"}, {"rating", "positive"}}, b).status,
+            404);
   EXPECT_TRUE(s.get("/conversations?page=1&limit=30", b).body["conversations"].empty());
 
   EXPECT_EQ(s.get("/conversations/" + conv, a).status, 200);
@@ -27,7 +28,8 @@ TEST(Conversations, ListIsPagedNewestFirst) {
   TestServer s;
   auto t = s.signup("pages@example.com")["accessToken"].get<std::string>();
   std::vector<std::string> ids;
-  for (int i = 0; i < 3; ++i) ids.push_back(s.post("/conversations", {{"title", "T" + std::to_string(i)}}, t).body["id"]);
+  for (int i = 0; i < 3; ++i)
+    ids.push_back(s.post("/conversations", {{"title", "T" + std::to_string(i)}}, t).body["id"]);
   // A new message moves the oldest conversation to the top.
   s.post("/chat/stream", {{"messages", {{{"role", "user"}, {"content", "Gold?"}}}}, {"conversationId", ids[0]}}, t);
 
@@ -66,13 +68,23 @@ TEST(Conversations, FeedbackIsKeptPerMessage) {
   TestServer s;
   auto t = s.signup("fb@example.com")["accessToken"].get<std::string>();
   auto conv = s.post("/conversations", json::object(), t).body["id"].get<std::string>();
-  EXPECT_EQ(s.post("/chat/feedback", {{"conversationId", conv}, {"messageId", "m1"}, {"rating", "positive"}}, t).status, 200);
-  EXPECT_EQ(s.post("/chat/feedback", {{"conversationId", conv}, {"messageId", "m1"}, {"rating", "negative"},
-                                      {"category", "outdated_data"}, {"comment", "old"}}, t).status, 200);
-  EXPECT_EQ(s.post("/chat/feedback", {{"conversationId", conv}, {"messageId", "m1"}, {"rating", "meh"}}, t).status, 400);
+  EXPECT_EQ(s.post("/chat/feedback", {{"conversationId", conv}, {"messageId", "m1"}, {"rating", "positive"}}, t).status,
+            200);
+  EXPECT_EQ(s.post("/chat/feedback",
+                   {{"conversationId", conv},
+                    {"messageId", "m1"},
+                    {"rating", "negative"},
+                    {"category", "outdated_data"},
+                    {"comment", "old"}},
+                   t)
+                .status,
+            200);
+  EXPECT_EQ(s.post("/chat/feedback", {{"conversationId", conv}, {"messageId", "m1"}, {"rating", "meh"}}, t).status,
+            400);
   auto list = s.get("/chat/conversations/" + conv + "/feedback", t).body["feedback"];
   ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0], json({{"messageId", "m1"}, {"rating", "negative"}, {"category", "outdated_data"}, {"comment", "old"}}));
+  EXPECT_EQ(list[0],
+            json({{"messageId", "m1"}, {"rating", "negative"}, {"category", "outdated_data"}, {"comment", "old"}}));
 }
 
 TEST(Conversations, OrderFollowsEachChangeEvenWithinOneMillisecond) {
@@ -81,7 +93,8 @@ TEST(Conversations, OrderFollowsEachChangeEvenWithinOneMillisecond) {
   std::vector<std::string> ids;
   for (int i = 0; i < 12; ++i) ids.push_back(s.post("/conversations", json::object(), t).body["id"]);
   // Stored times are the same millisecond for all of them, as on a fast machine.
-  s.ctx().db->exec("UPDATE conversations SET created_at = '2026-12-15T10:00:00.000Z', updated_at = '2026-12-15T10:00:00.000Z'");
+  s.ctx().db->exec(
+      "UPDATE conversations SET created_at = '2026-12-15T10:00:00.000Z', updated_at = '2026-12-15T10:00:00.000Z'");
   auto list = s.get("/conversations?limit=100", t).body["conversations"];
   ASSERT_EQ(list.size(), ids.size());
   for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(list[i]["id"], ids[ids.size() - 1 - i]) << i;

@@ -21,10 +21,10 @@ const json *find_code(const json &list, const std::string &code) {
 
 double price_of(const json &snapshot) { return snapshot["latestTrade"]["p"].get<double>(); }
 
-const std::vector<std::string> kIntl = {"ITX.MC", "SAN.MC",   "IBE.MC",    "TEF.MC",    "MC.PA",    "AIR.PA",
-                                        "OR.PA",  "SAP.XETRA", "SIE.XETRA", "ALV.XETRA", "ASML.AS",  "SHEL.LSE",
-                                        "AZN.LSE", "NESN.SW", "ROG.SW",    "2330.TW",   "005930.KO", "0700.HK",
-                                        "9988.HK", "PETR4.SA", "VALE3.SA"};
+const std::vector<std::string> kIntl = {"ITX.MC",  "SAN.MC",    "IBE.MC",    "TEF.MC",    "MC.PA",     "AIR.PA",
+                                        "OR.PA",   "SAP.XETRA", "SIE.XETRA", "ALV.XETRA", "ASML.AS",   "SHEL.LSE",
+                                        "AZN.LSE", "NESN.SW",   "ROG.SW",    "2330.TW",   "005930.KO", "0700.HK",
+                                        "9988.HK", "PETR4.SA",  "VALE3.SA"};
 
 }  // namespace
 
@@ -46,7 +46,8 @@ TEST(Dashboard, PricesAgreeAcrossRoutesAtOneInstant) {
   EXPECT_DOUBLE_EQ(price_of(prices.body["tickerStocks"]["AAPL"]), aapl);
   EXPECT_DOUBLE_EQ(search.body["results"][0]["price"].get<double>(), aapl);
   EXPECT_DOUBLE_EQ(bars.body.back()["close"].get<double>(), aapl);
-  EXPECT_DOUBLE_EQ(snaps.body["AAPL"]["prevDailyBar"]["c"].get<double>(), bars.body[bars.body.size() - 2]["close"].get<double>());
+  EXPECT_DOUBLE_EQ(snaps.body["AAPL"]["prevDailyBar"]["c"].get<double>(),
+                   bars.body[bars.body.size() - 2]["close"].get<double>());
   bool in_movers = false;
   for (const auto *side : {&movers.body["gainers"], &movers.body["losers"]})
     for (const auto &row : *side)
@@ -79,7 +80,8 @@ TEST(Dashboard, OverviewCarriesEveryField) {
   ASSERT_EQ(r.status, 200) << r.raw;
   const auto &o = r.body;
   for (const char *k : {"SPY", "QQQ", "DIA", "IWM"}) EXPECT_GT(price_of(o["indices"][k]), 0) << k;
-  for (const char *k : {"VIXY", "TNX", "DXY", "EFA", "EWG", "EWJ", "FXI"}) EXPECT_GT(price_of(o["globalIndices"][k]), 0) << k;
+  for (const char *k : {"VIXY", "TNX", "DXY", "EFA", "EWG", "EWJ", "FXI"})
+    EXPECT_GT(price_of(o["globalIndices"][k]), 0) << k;
   std::set<std::string> global;
   for (const auto &e : o["globalMarketIndices"]) global.insert(e["symbol"]);
   for (const char *k : {"^VIX", "^VIX3M", "DX-Y.NYB", "^TNX", "^FTSE", "^GDAXI"}) EXPECT_TRUE(global.count(k)) << k;
@@ -96,7 +98,8 @@ TEST(Dashboard, OverviewCarriesEveryField) {
   EXPECT_TRUE(b["marketAvgChange"].is_number());
   EXPECT_GE(o["sectorPerformance"].size(), 11u);
   for (const auto &sec : o["sectorMultiTimeframe"])
-    for (const char *p : {"1D", "1W", "1M", "3M", "YTD", "1Y"}) EXPECT_TRUE(sec["returns"][p].is_number()) << sec["sector"] << p;
+    for (const char *p : {"1D", "1W", "1M", "3M", "YTD", "1Y"})
+      EXPECT_TRUE(sec["returns"][p].is_number()) << sec["sector"] << p;
   for (const char *list : {"earningsCalendar", "news", "politicianTrades", "economicCalendar"})
     EXPECT_FALSE(o[list].empty()) << list;
   for (const auto &e : o["economicCalendar"]) EXPECT_EQ(e["date"].get<std::string>().size(), 10u);
@@ -109,9 +112,9 @@ TEST(Dashboard, SnapshotsKnowEveryInternationalSymbolAndSkipUnknownOnes) {
   auto r = s.get("/stocks/snapshots/alpaca?symbols=" + list + "%2CNOPE%2C..%2F..%2Fetc");
   ASSERT_EQ(r.status, 200) << r.raw;
   EXPECT_EQ(r.body.size(), kIntl.size());
-  const std::pair<const char *, const char *> currencies[] = {{"ITX.MC", "EUR"}, {"SHEL.LSE", "GBP"}, {"NESN.SW", "CHF"},
-                                                              {"2330.TW", "TWD"}, {"005930.KO", "KRW"}, {"0700.HK", "HKD"},
-                                                              {"PETR4.SA", "BRL"}};
+  const std::pair<const char *, const char *> currencies[] = {
+      {"ITX.MC", "EUR"},    {"SHEL.LSE", "GBP"}, {"NESN.SW", "CHF"}, {"2330.TW", "TWD"},
+      {"005930.KO", "KRW"}, {"0700.HK", "HKD"},  {"PETR4.SA", "BRL"}};
   for (const auto &[sym, cur] : currencies) EXPECT_EQ(r.body[sym]["currency"], cur) << sym;
   for (const auto &[sym, snap] : r.body.items()) {
     EXPECT_GT(price_of(snap), 0) << sym;
@@ -127,9 +130,9 @@ TEST(Dashboard, CalendarTable) {
     const char *what;
     int64_t now;
     const char *exchange;
-    int open, close;        // UTC minutes
-    const char *holiday;    // nullptr: none
-    const char *early;      // nullptr: none
+    int open, close;      // UTC minutes
+    const char *holiday;  // nullptr: none
+    const char *early;    // nullptr: none
   };
   const Case cases[] = {
       {"New York winter", at(2026, 12, 16, 12), "NYSE", 870, 1260, nullptr, nullptr},
@@ -179,8 +182,8 @@ TEST(Dashboard, RegionsCarryTheirExchangesAndSharedHolidays) {
   EXPECT_EQ((*find_code(regions, "EU"))["todayHoliday"]["name"], "Good Friday");
   EXPECT_TRUE((*find_code(regions, "AS"))["todayHoliday"].is_null());  // Asia does not close for it as one
   EXPECT_EQ((*find_code(regions, "US"))["timezone"], "America/New_York");
-  for (const char *code : {"NYSE", "NASDAQ", "LSE", "XETRA", "EPA", "BME", "SIX", "TSE", "HKEX", "SSE", "KRX", "TWSE",
-                           "B3", "BMV"}) {
+  for (const char *code :
+       {"NYSE", "NASDAQ", "LSE", "XETRA", "EPA", "BME", "SIX", "TSE", "HKEX", "SSE", "KRX", "TWSE", "B3", "BMV"}) {
     bool found = false;
     for (const auto &reg : regions) found |= find_code(reg["exchanges"], code) != nullptr;
     EXPECT_TRUE(found) << code;

@@ -21,7 +21,7 @@ std::string nested(size_t depth) { return std::string(depth, '[') + std::string(
 
 // A raw TCP connection to the server, for what an HTTP client would not send.
 class RawSocket {
-public:
+ public:
   explicit RawSocket(int port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -34,7 +34,9 @@ public:
   }
   ~RawSocket() { ::close(fd_); }
   RawSocket(const RawSocket &) = delete;
-  bool send(const std::string &s) { return ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size()); }
+  bool send(const std::string &s) {
+    return ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
+  }
   // Reads until the peer closes (or the receive time-out); answers what arrived.
   std::string read_all() {
     std::string out;
@@ -62,7 +64,7 @@ public:
     return ::recv(fd_, &b, 1, 0) == 0;
   }
 
-private:
+ private:
   int fd_ = -1;
 };
 
@@ -96,6 +98,8 @@ TEST(Hostile, RequestsAreRefusedClearlyAndTheServerGoesOn) {
     httplib::Headers headers = {};
     int status;
   };
+  // Laid out by hand, one request to a row; formatted, each field would take a line.
+  // clang-format off
   const Case cases[] = {
       {"long word in a question", "POST", "/chat/stream", ask("Tell me about " + word).dump(), "application/json", {}, 200},
       {"long word in a context tag", "POST", "/chat/stream", ask("[Context: " + word + " (STOCK)]\n\nAnd now?").dump(),
@@ -130,6 +134,7 @@ TEST(Hostile, RequestsAreRefusedClearlyAndTheServerGoesOn) {
       {"sign-in body over its route limit", "POST", "/auth/login", json{{"email", std::string(20000, 'e')}}.dump(),
        "application/json", {}, 413},
   };
+  // clang-format on
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     httplib::Client cli("127.0.0.1", s.port());
@@ -193,7 +198,7 @@ TEST(Hostile, NumbersInTheQueryAreReadWholeOrRefused) {
     }
   // Decimals: finite numbers only.
   const Value decimals[] = {
-      {"decimal", "2.5", 200}, {"exponent", "1e3", 200}, {"empty", "", 200},   {"too large", "1e999", 400},
+      {"decimal", "2.5", 200}, {"exponent", "1e3", 200}, {"empty", "", 200},  {"too large", "1e999", 400},
       {"nan", "nan", 400},     {"infinity", "inf", 400}, {"junk", "3x", 400},
   };
   for (const char *prefix : {"/movers/unusual-volume?multiplier=", "/movers/premarket?minPctChange="})
@@ -208,7 +213,8 @@ TEST(Hostile, ABodyLargerThanItsRouteIsRefusedBeforeItIsRead) {
   TestServer s;
   RawSocket sock(s.port());
   // Announces 100 MB and sends none of it: the answer must not wait for the body.
-  ASSERT_TRUE(sock.send("POST /conversations HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 100000000\r\n\r\n"));
+  ASSERT_TRUE(sock.send(
+      "POST /conversations HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 100000000\r\n\r\n"));
   auto response = sock.read_all();
   EXPECT_EQ(status_of(response), 413) << response;
   EXPECT_NE(response.find("\"statusCode\":413"), std::string::npos) << response;
@@ -292,7 +298,8 @@ TEST(Hostile, AnEventStreamClosesItsConnectionAfterDone) {
   auto t = s.signup("keep@example.com")["accessToken"].get<std::string>();
   RawSocket sock(s.port());
   auto body = ask("How is MSFT?").dump();
-  ASSERT_TRUE(sock.send(raw_post("/chat/stream", body, "Authorization: Bearer " + t + "\r\nConnection: keep-alive\r\n")));
+  ASSERT_TRUE(
+      sock.send(raw_post("/chat/stream", body, "Authorization: Bearer " + t + "\r\nConnection: keep-alive\r\n")));
   auto response = sock.read_until("data: [DONE]\n\n\r\n0\r\n\r\n");
   ASSERT_EQ(status_of(response), 200) << response.substr(0, 200);
   // A second request on the same connection finds it closed.
@@ -311,8 +318,11 @@ TEST(Hostile, DevelopmentRoutesAnswerOnlyTheAdministrator) {
   TestServer s;
   auto user = s.signup("curious@example.com")["accessToken"].get<std::string>();
   s.post("/analytics/event", {{"event", "private_event"}}, user);
-  struct Case { std::string method, path; };
-  for (const auto &c : {Case{"GET", "/__dev/analytics"}, Case{"PUT", "/__dev/app-config"}, Case{"DELETE", "/__dev/app-config"}}) {
+  struct Case {
+    std::string method, path;
+  };
+  for (const auto &c :
+       {Case{"GET", "/__dev/analytics"}, Case{"PUT", "/__dev/app-config"}, Case{"DELETE", "/__dev/app-config"}}) {
     SCOPED_TRACE(c.path);
     auto anonymous = s.send(c.method, c.path, json::object());
     EXPECT_EQ(anonymous.status, 401);
@@ -326,8 +336,7 @@ TEST(Hostile, DevelopmentRoutesAnswerOnlyTheAdministrator) {
 TEST(Analyst, ScansLongTextInLinearTime) {
   MarketModel m(7);
   // A long word, and a long run of ticker-like tokens and context items, end to end.
-  for (const std::string &text : {std::string(1 << 20, 'A'), std::string(200000, '$') + "AAPL",
-                                  [] {
+  for (const std::string &text : {std::string(1 << 20, 'A'), std::string(200000, '$') + "AAPL", [] {
                                     std::string t;
                                     for (int i = 0; i < 50000; ++i) t += "NVDA.B-";
                                     return t;
@@ -337,7 +346,8 @@ TEST(Analyst, ScansLongTextInLinearTime) {
     EXPECT_EQ(p.context_symbols.back(), "AAPL");
   }
   ChatRequest req;
-  req.messages = {{"user", "[Compare assets: " + std::string(100000, 'Z') + " (STOCK)]\n\n" + std::string(100000, 'w')}};
+  req.messages = {
+      {"user", "[Compare assets: " + std::string(100000, 'Z') + " (STOCK)]\n\n" + std::string(100000, 'w')}};
   auto a = compose_answer(m, req, 1765800000);
   EXPECT_FALSE(a.text.empty());
 }
@@ -356,8 +366,11 @@ TEST(Fuzz, RequestScanningAndTheAnalystHoldOnRandomInput) {
       size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
       switch (rng() % 3) {
         case 0: text.insert(at, 1 + rng() % 8, alphabet[rng() % alphabet.size()]); break;
-        case 1: if (at < text.size()) text.erase(at, 1 + rng() % 8); break;
-        default: if (at < text.size()) text[at] = static_cast<char>(rng() % 256);
+        case 1:
+          if (at < text.size()) text.erase(at, 1 + rng() % 8);
+          break;
+        default:
+          if (at < text.size()) text[at] = static_cast<char>(rng() % 256);
       }
     }
     scan_request_head(text);

@@ -23,7 +23,8 @@ std::vector<double> ramp(double from, double step, size_t n) {
 // Moves both ways, so no indicator has a degenerate answer on it.
 std::vector<double> wiggle(size_t n) {
   std::vector<double> out;
-  for (size_t i = 0; i < n; ++i) out.push_back(100 + 5 * std::sin(static_cast<double>(i) * 0.7) + 0.1 * static_cast<double>(i));
+  for (size_t i = 0; i < n; ++i)
+    out.push_back(100 + 5 * std::sin(static_cast<double>(i) * 0.7) + 0.1 * static_cast<double>(i));
   return out;
 }
 

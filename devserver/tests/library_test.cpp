@@ -15,7 +15,12 @@ TEST(Attachments, UploadPollDeleteAndOwnership) {
   auto a = s.signup("docs-a@example.com")["accessToken"].get<std::string>();
   auto b = s.signup("docs-b@example.com")["accessToken"].get<std::string>();
 
-  struct Case { const char *name, *type; std::string content; const char *status; json pages; };
+  struct Case {
+    const char *name, *type;
+    std::string content;
+    const char *status;
+    json pages;
+  };
   const Case cases[] = {
       {"report.pdf", "application/pdf", kPdf, "READY", 2},
       {"chart.png", "image/png", std::string("\x89PNG\r\n\x1a\n", 8) + "data", "READY", 1},
@@ -57,7 +62,7 @@ TEST(MemoryFacts, ListAddDeleteBulkAndOwnership) {
       {{"id", "x3"}, {"type", "opinion"}, {"content", "Likes AAPL buybacks"}, {"symbols", {"AAPL"}}},
       {{"id", "x4"}, {"type", "goal"}, {"content", "Retire by 55"}, {"symbols", json::array()}},
       {{"id", "x5"}, {"type", "goal"}, {"content", "Retire by 55"}},  // duplicate
-      {{"type", "goal"}},                                              // malformed
+      {{"type", "goal"}},                                             // malformed
       "not a fact",
   };
   auto added = s.post("/memory/facts", {{"facts", facts}}, a);
@@ -75,7 +80,10 @@ TEST(MemoryFacts, ListAddDeleteBulkAndOwnership) {
   }
 
   // Bulk by type, by symbol and by both; the answer is JSON, never an empty 204.
-  struct Bulk { json body; int deleted; };
+  struct Bulk {
+    json body;
+    int deleted;
+  };
   const Bulk bulks[] = {
       {{{"type", "opinion"}, {"symbol", "tsla"}}, 1},
       {{{"symbol", "AAPL"}}, 2},
@@ -97,7 +105,8 @@ TEST(MemoryFacts, ListAddDeleteBulkAndOwnership) {
   EXPECT_EQ(s.del("/memory/facts/" + id, a).status, 404);
 
   // Replace swaps the whole set; deleting everything leaves the other user alone.
-  auto replaced = s.post("/memory/facts/replace", {{"facts", {{{"type", "preference"}, {"content", "Short answers"}}}}}, a);
+  auto replaced =
+      s.post("/memory/facts/replace", {{"facts", {{{"type", "preference"}, {"content", "Short answers"}}}}}, a);
   EXPECT_EQ(replaced.body["injected"], 1);
   EXPECT_EQ(s.get("/memory/facts", a).body["facts"].size(), 1u);
   EXPECT_EQ(s.del("/memory/facts", a).status, 200);
@@ -108,7 +117,11 @@ TEST(MemoryFacts, ListAddDeleteBulkAndOwnership) {
 
 TEST(Assets, SearchRanksAndFilters) {
   TestServer s;
-  struct Case { const char *query; const char *first; size_t max; };
+  struct Case {
+    const char *query;
+    const char *first;
+    size_t max;
+  };
   const Case cases[] = {
       {"/assets/search?q=AAPL&limit=8", "AAPL", 8},
       {"/assets/search?q=apple&limit=8", "AAPL", 8},
@@ -123,12 +136,14 @@ TEST(Assets, SearchRanksAndFilters) {
     EXPECT_LE(results.size(), c.max) << c.query;
     if (c.first) EXPECT_EQ(results[0]["symbol"], c.first) << c.query;
     for (const auto &hit : results) {
-      for (const char *key : {"symbol", "name", "type", "exchange", "currency"}) EXPECT_TRUE(hit[key].is_string()) << hit;
+      for (const char *key : {"symbol", "name", "type", "exchange", "currency"})
+        EXPECT_TRUE(hit[key].is_string()) << hit;
       auto type = hit["type"].get<std::string>();
       EXPECT_TRUE(type == "stock" || type == "crypto" || type == "forex" || type == "commodity") << hit;
     }
   }
-  for (const auto &hit : s.get("/assets/search?q=a&type=crypto&limit=50").body["results"]) EXPECT_EQ(hit["type"], "crypto");
+  for (const auto &hit : s.get("/assets/search?q=a&type=crypto&limit=50").body["results"])
+    EXPECT_EQ(hit["type"], "crypto");
   EXPECT_TRUE(s.get("/assets/search?q=zzzzqqq").body["results"].empty());
   EXPECT_TRUE(s.get("/assets/search?q=%20").body["results"].empty());
 }

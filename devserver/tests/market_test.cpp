@@ -58,7 +58,7 @@ TEST(Market, FindsSymbolsAndAliases) {
   MarketModel m(7);
   const std::pair<const char *, const char *> cases[] = {
       {"btc", "BTC-USD"}, {"BTCUSD", "BTC-USD"}, {"EURUSD", "EURUSD=X"}, {"eur/usd", "EURUSD=X"}, {"spx", "^GSPC"},
-      {"GOLD", "GC=F"},   {"$aapl", "AAPL"},     {"0700.hk", "0700.HK"}, {"brk-b", "BRK.B"}, {"nope", nullptr},
+      {"GOLD", "GC=F"},   {"$aapl", "AAPL"},     {"0700.hk", "0700.HK"}, {"brk-b", "BRK.B"},      {"nope", nullptr},
   };
   for (const auto &[input, symbol] : cases) {
     auto *i = m.find(input);
@@ -76,7 +76,8 @@ TEST(Market, ConfigNamesRegionalStocks) {
   ASSERT_EQ(r.status, 200);
   EXPECT_EQ(r.body["defaultTickers"]["US"].size(), 8u);
   bool tencent = false;
-  for (const auto &e : r.body["regionalStocks"]["ASIA"]) tencent |= e["symbol"] == "0700.HK" && e["shortName"] == "Tencent";
+  for (const auto &e : r.body["regionalStocks"]["ASIA"])
+    tencent |= e["symbol"] == "0700.HK" && e["shortName"] == "Tencent";
   EXPECT_TRUE(tencent);
   // Every default ticker is priced by the model.
   for (auto &[region, list] : r.body["defaultTickers"].items())

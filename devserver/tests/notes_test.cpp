@@ -13,9 +13,12 @@ Reply patch(TestServer &s, const std::string &path, const json &body, const std:
   return {r->status, json::parse(r->body, nullptr, false), r->body, r->headers};
 }
 
-std::string token_of(TestServer &s, const std::string &email) { return s.signup(email)["accessToken"].get<std::string>(); }
+std::string token_of(TestServer &s, const std::string &email) {
+  return s.signup(email)["accessToken"].get<std::string>();
+}
 
-json create(TestServer &s, const std::string &token, const std::string &symbol, const std::string &content, bool pinned = false) {
+json create(TestServer &s, const std::string &token, const std::string &symbol, const std::string &content,
+            bool pinned = false) {
   auto r = s.post("/asset-notes", {{"symbol", symbol}, {"content", content}, {"pinned", pinned}}, token);
   EXPECT_EQ(r.status, 201) << r.raw;
   return r.body;
@@ -68,7 +71,10 @@ TEST(Notes, AnotherUsersNoteIsInvisibleAndUntouched) {
     std::function<Reply()> call;
   };
   const Case cases[] = {
-      {"edit", [&] { return patch(s, "/asset-notes/" + id, {{"content", "Theirs"}, {"pinned", false}}, other); }},
+      {"edit",
+       [&] {
+         return patch(s, "/asset-notes/" + id, {{"content", "Theirs"}, {"pinned", false}}, other);
+       }},
       {"pin", [&] { return s.send("POST", "/asset-notes/" + id + "/pin", std::nullopt, other); }},
       {"delete", [&] { return s.del("/asset-notes/" + id, other); }},
   };
@@ -84,8 +90,7 @@ TEST(Notes, AnotherUsersNoteIsInvisibleAndUntouched) {
   ASSERT_EQ(mine.size(), 1u);
   EXPECT_EQ(mine[0], note);  // same content, pin and times: never edited
 
-  for (const char *path : {"/asset-notes", "/asset-notes?symbol=NVDA"})
-    EXPECT_EQ(s.get(path).status, 401) << path;
+  for (const char *path : {"/asset-notes", "/asset-notes?symbol=NVDA"}) EXPECT_EQ(s.get(path).status, 401) << path;
 }
 
 TEST(Notes, CursorPagingWalksEveryNoteOnceWithPinnedFirst) {
@@ -93,7 +98,8 @@ TEST(Notes, CursorPagingWalksEveryNoteOnceWithPinnedFirst) {
   auto t = token_of(s, "pager@example.com");
   auto u = token_of(s, "noise@example.com");
   std::set<std::string> made;
-  for (int i = 0; i < 11; ++i) made.insert(create(s, t, i % 3 ? "BTC" : "ETH", "note " + std::to_string(i), i % 4 == 0)["id"]);
+  for (int i = 0; i < 11; ++i)
+    made.insert(create(s, t, i % 3 ? "BTC" : "ETH", "note " + std::to_string(i), i % 4 == 0)["id"]);
   create(s, u, "BTC", "someone else's");
 
   std::vector<json> seen;

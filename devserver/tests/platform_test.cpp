@@ -5,16 +5,26 @@ namespace veko::dev::test {
 
 TEST(Platform, CorsAllowsLoopbackOriginsAndTheAppScheme) {
   TestServer s;
-  struct Case { const char *origin; bool allowed; };
+  struct Case {
+    const char *origin;
+    bool allowed;
+  };
   const Case cases[] = {
-      {"http://localhost:5173", true}, {"http://127.0.0.1:4173", true}, {"http://localhost", true},
-      {"http://[::1]:8080", true},     {"veko-app://localhost", true},  {"https://localhost:5173", false},
-      {"http://localhost.evil.example", false}, {"http://127.0.0.1.nip.io", false}, {"null", false},
+      {"http://localhost:5173", true},
+      {"http://127.0.0.1:4173", true},
+      {"http://localhost", true},
+      {"http://[::1]:8080", true},
+      {"veko-app://localhost", true},
+      {"https://localhost:5173", false},
+      {"http://localhost.evil.example", false},
+      {"http://127.0.0.1.nip.io", false},
+      {"null", false},
       {"veko-app://other", false},
   };
   for (const auto &c : cases) {
     auto pre = s.send("OPTIONS", "/chat/stream", std::nullopt, {},
-                      {{"Origin", c.origin}, {"Access-Control-Request-Method", "POST"},
+                      {{"Origin", c.origin},
+                       {"Access-Control-Request-Method", "POST"},
                        {"Access-Control-Request-Headers", "authorization,content-type,x-device-id,sentry-trace"}});
     EXPECT_EQ(pre.status, c.allowed ? 204 : 403) << c.origin;
     EXPECT_EQ(pre.header("Access-Control-Allow-Origin"), c.allowed ? c.origin : "") << c.origin;
@@ -56,16 +66,23 @@ TEST(Platform, AppConfigFollowsTheConfigFile) {
   TestServer s;
   const std::string q = "/app/config?app=veko_terminal&platform=linux&version=1.0.30";
   auto plain = s.get(q + "&locale=en");
-  EXPECT_EQ(plain.body, json({{"versionStatus", "ok"}, {"latestVersion", nullptr}, {"forceUpdate", nullptr}, {"announcement", nullptr}}));
+  EXPECT_EQ(
+      plain.body,
+      json({{"versionStatus", "ok"}, {"latestVersion", nullptr}, {"forceUpdate", nullptr}, {"announcement", nullptr}}));
 
-  json file = {{"latestVersion", "1.0.31"},
-               {"minimumVersion", "1.0.30"},
-               {"forceUpdate", {{"title", "Update"}, {"dismissible", false}}},
-               {"announcement", {{"id", "a1"}, {"mode", "once_forever"}, {"title", "Hello"}, {"tiers", {"pro"}},
-                                 {"es", {{"title", "Hola"}}}}}};
+  json file = {
+      {"latestVersion", "1.0.31"},
+      {"minimumVersion", "1.0.30"},
+      {"forceUpdate", {{"title", "Update"}, {"dismissible", false}}},
+      {"announcement",
+       {{"id", "a1"}, {"mode", "once_forever"}, {"title", "Hello"}, {"tiers", {"pro"}}, {"es", {{"title", "Hola"}}}}}};
   ASSERT_EQ(s.send("PUT", "/__dev/app-config", file, s.admin()).status, 200);
 
-  struct Case { std::string version; const char *status; bool force; };
+  struct Case {
+    std::string version;
+    const char *status;
+    bool force;
+  };
   for (const auto &c : {Case{"1.0.30", "update_available", false}, Case{"1.0.29", "update_required", true},
                         Case{"1.0.31", "ok", false}}) {
     auto r = s.get("/app/config?app=veko_terminal&platform=linux&version=" + c.version);
@@ -85,10 +102,14 @@ TEST(Platform, AnalyticsAreStoredForInspection) {
   TestServer s;
   auto session = s.signup("stats@example.com");
   auto t = session["accessToken"].get<std::string>();
-  auto batch = s.post("/analytics/event", {{"events", {{{"event", "app_open"}, {"timestamp", "2026-01-01T00:00:00.000Z"}},
-                                                       {{"event", "auth_succeeded"}, {"metadata", {{"method", "email"}}}}}}}, t);
+  auto batch = s.post("/analytics/event",
+                      {{"events",
+                        {{{"event", "app_open"}, {"timestamp", "2026-01-01T00:00:00.000Z"}},
+                         {{"event", "auth_succeeded"}, {"metadata", {{"method", "email"}}}}}}},
+                      t);
   EXPECT_EQ(batch.body, json({{"accepted", 2}}));
-  EXPECT_EQ(s.post("/analytics/event", {{"event", "ai_content_reported"}, {"metadata", {{"messageId", "m1"}}}}).status, 200);
+  EXPECT_EQ(s.post("/analytics/event", {{"event", "ai_content_reported"}, {"metadata", {{"messageId", "m1"}}}}).status,
+            200);
   EXPECT_EQ(s.post("/analytics/event", {{"events", {{{"metadata", {}}}}}}).status, 400);
   EXPECT_EQ(s.post("/analytics/firebase-instance-id", {{"appInstanceId", "x"}, {"platform", "linux"}}).status, 401);
   EXPECT_EQ(s.post("/analytics/firebase-instance-id", {{"appInstanceId", "x"}, {"platform", "linux"}}, t).status, 200);
@@ -146,13 +167,18 @@ TEST(Faults, HeaderBreaksAStreamAfterKEvents) {
   ASSERT_EQ(events.size(), 3u);
   for (const auto &e : events) EXPECT_FALSE(e.is_object() && e.contains("done"));
 
-  struct Case { const char *header; int status; };
+  struct Case {
+    const char *header;
+    int status;
+  };
   for (const auto &c : {Case{"status=502", 502}, Case{"status=429; message=slow down", 429}, Case{"status=700", 400},
                         Case{"bogus", 400}}) {
     auto r = s.send("GET", "/health", std::nullopt, {}, {{"X-Veko-Fault", c.header}});
     EXPECT_EQ(r.status, c.status) << c.header;
   }
-  EXPECT_EQ(s.send("GET", "/health", std::nullopt, {}, {{"X-Veko-Fault", "status=429; message=slow down"}}).body["message"], "slow down");
+  EXPECT_EQ(
+      s.send("GET", "/health", std::nullopt, {}, {{"X-Veko-Fault", "status=429; message=slow down"}}).body["message"],
+      "slow down");
 }
 
 TEST(Faults, ParsesHeaderPlans) {
@@ -161,7 +187,8 @@ TEST(Faults, ParsesHeaderPlans) {
   EXPECT_EQ(p->status, 503);
   EXPECT_EQ(p->break_after, 2);
   EXPECT_EQ(p->delay_ms, 10);
-  for (const char *bad : {"status=abc", "delay=-1", "status=200", "what=1", "status", "status=503x", "delay=99999999999999999999"})
+  for (const char *bad :
+       {"status=abc", "delay=-1", "status=200", "what=1", "status", "status=503x", "delay=99999999999999999999"})
     EXPECT_FALSE(Faults::parse_header(bad)) << bad;
 }
 

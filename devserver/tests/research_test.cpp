@@ -12,7 +12,8 @@ constexpr int64_t kWednesday = 1765929600 + 16 * 3600;
 void expect_fields(const json &body, const std::vector<std::string> &pointers, const std::string &where) {
   for (const auto &p : pointers) {
     json::json_pointer ptr(p);
-    EXPECT_TRUE(body.contains(ptr) && !body.at(ptr).is_null()) << where << " lacks " << p << ": " << body.dump().substr(0, 400);
+    EXPECT_TRUE(body.contains(ptr) && !body.at(ptr).is_null())
+        << where << " lacks " << p << ": " << body.dump().substr(0, 400);
   }
 }
 
@@ -29,84 +30,126 @@ TEST(Research, EveryRouteAnswersWhatThePanelReadsForEachKind) {
   };
   const Case cases[] = {
       // Stock (NVDA) and the routes every kind shares.
-      {"/stocks/quote/NVDA", {"/symbol", "/price", "/change", "/changePercent", "/volume", "/high", "/low", "/open",
-                              "/previousClose", "/week52High", "/week52Low", "/timestamp", "/currency", "/source"}},
-      {"/stocks/bars?symbol=NVDA&timeframe=1Day&range=3M", {"/0/time", "/0/open", "/0/high", "/0/low", "/0/close", "/0/volume"}},
-      {"/stocks/fundamentals/NVDA", {"/currency", "/keyStats/marketCap", "/keyStats/peRatio", "/keyStats/pbRatio",
-                                     "/keyStats/priceToSales", "/keyStats/evToEbitda", "/keyStats/basicEps", "/keyStats/roe",
-                                     "/keyStats/roic", "/keyStats/revenue", "/keyStats/netIncome", "/keyStats/debtToEquity",
-                                     "/keyStats/currentRatio", "/keyStats/fcfPerShare", "/keyStats/dividendYield",
-                                     "/keyStats/annualDividend", "/keyStats/sharesOutstanding", "/company/sector",
-                                     "/company/totalEmployees", "/company/address/city", "/company/address/state",
-                                     "/company/listDate", "/company/homepage", "/company/description", "/company/exchange",
-                                     "/financials/0/period", "/financials/0/revenue", "/financials/0/grossProfit",
-                                     "/financials/0/operatingIncome", "/financials/0/ebitda", "/financials/0/netIncome",
-                                     "/financials/0/basicEps", "/financials/0/dilutedEps", "/financials/0/totalAssets",
-                                     "/financials/0/totalLiabilities", "/financials/0/totalEquity", "/financials/0/longTermDebt",
-                                     "/financials/0/cashAndEquivalents", "/financials/0/operatingCashFlow",
-                                     "/financials/0/freeCashFlow", "/dividends/0/exDate", "/dividends/0/payDate",
-                                     "/dividends/0/amount", "/dividends/0/frequency"}},
-      {"/stocks/NVDA/earnings", {"/currency", "/nextEarnings/date", "/nextEarnings/time", "/nextEarnings/epsEstimate",
-                                 "/history/7/date", "/history/0/epsActual", "/history/0/epsEstimate",
-                                 "/history/0/epsSurprisePercent", "/history/0/revenueActual"}},
-      {"/stocks/NVDA/ratings", {"/consensus", "/ratings/strongBuy", "/ratings/buy", "/ratings/hold", "/ratings/sell",
-                                "/ratings/strongSell", "/ratings/totalAnalysts", "/priceTarget/high", "/priceTarget/low",
-                                "/priceTarget/consensus", "/priceTarget/median"}},
-      {"/stocks/NVDA/filings?limit=20", {"/filings/19/form", "/filings/0/description", "/filings/0/filedDate",
-                                         "/filings/0/reportDate", "/filings/0/accessionNo", "/filings/0/fileUrl"}},
+      {"/stocks/quote/NVDA",
+       {"/symbol", "/price", "/change", "/changePercent", "/volume", "/high", "/low", "/open", "/previousClose",
+        "/week52High", "/week52Low", "/timestamp", "/currency", "/source"}},
+      {"/stocks/bars?symbol=NVDA&timeframe=1Day&range=3M",
+       {"/0/time", "/0/open", "/0/high", "/0/low", "/0/close", "/0/volume"}},
+      {"/stocks/fundamentals/NVDA",
+       {"/currency",
+        "/keyStats/marketCap",
+        "/keyStats/peRatio",
+        "/keyStats/pbRatio",
+        "/keyStats/priceToSales",
+        "/keyStats/evToEbitda",
+        "/keyStats/basicEps",
+        "/keyStats/roe",
+        "/keyStats/roic",
+        "/keyStats/revenue",
+        "/keyStats/netIncome",
+        "/keyStats/debtToEquity",
+        "/keyStats/currentRatio",
+        "/keyStats/fcfPerShare",
+        "/keyStats/dividendYield",
+        "/keyStats/annualDividend",
+        "/keyStats/sharesOutstanding",
+        "/company/sector",
+        "/company/totalEmployees",
+        "/company/address/city",
+        "/company/address/state",
+        "/company/listDate",
+        "/company/homepage",
+        "/company/description",
+        "/company/exchange",
+        "/financials/0/period",
+        "/financials/0/revenue",
+        "/financials/0/grossProfit",
+        "/financials/0/operatingIncome",
+        "/financials/0/ebitda",
+        "/financials/0/netIncome",
+        "/financials/0/basicEps",
+        "/financials/0/dilutedEps",
+        "/financials/0/totalAssets",
+        "/financials/0/totalLiabilities",
+        "/financials/0/totalEquity",
+        "/financials/0/longTermDebt",
+        "/financials/0/cashAndEquivalents",
+        "/financials/0/operatingCashFlow",
+        "/financials/0/freeCashFlow",
+        "/dividends/0/exDate",
+        "/dividends/0/payDate",
+        "/dividends/0/amount",
+        "/dividends/0/frequency"}},
+      {"/stocks/NVDA/earnings",
+       {"/currency", "/nextEarnings/date", "/nextEarnings/time", "/nextEarnings/epsEstimate", "/history/7/date",
+        "/history/0/epsActual", "/history/0/epsEstimate", "/history/0/epsSurprisePercent", "/history/0/revenueActual"}},
+      {"/stocks/NVDA/ratings",
+       {"/consensus", "/ratings/strongBuy", "/ratings/buy", "/ratings/hold", "/ratings/sell", "/ratings/strongSell",
+        "/ratings/totalAnalysts", "/priceTarget/high", "/priceTarget/low", "/priceTarget/consensus",
+        "/priceTarget/median"}},
+      {"/stocks/NVDA/filings?limit=20",
+       {"/filings/19/form", "/filings/0/description", "/filings/0/filedDate", "/filings/0/reportDate",
+        "/filings/0/accessionNo", "/filings/0/fileUrl"}},
       {"/stocks/NVDA/politician-trades?limit=10", {"/data"}},
       {"/stocks/market-status", {"/market", "/status"}},
-      {"/stocks/technical-summary?symbol=NVDA", {"/rsi/value", "/rsi/interpretation", "/sma/sma20", "/sma/sma50", "/sma/sma200",
-                                                "/macd/value", "/macd/signal", "/macd/histogram", "/macd/interpretation",
-                                                "/bbands/upper", "/bbands/middle", "/bbands/lower", "/bbands/position"}},
-      {"/stocks/market-structure/NVDA?type=stock", {"/currentPrice", "/bias", "/biasReason", "/structureBreaks/0/type",
-                                                    "/structureBreaks/0/direction", "/structureBreaks/0/price",
-                                                    "/structureBreaks/0/date", "/swingHighs/0/strength", "/swingLows/0/price",
-                                                    "/fairValueGaps", "/previousLevels/previousDayHigh",
-                                                    "/previousLevels/previousWeekLow", "/orderBlocks", "/liquidityLevels"}},
-      {"/news?tickers=NVDA&limit=10", {"/news/9/headline", "/news/0/source", "/news/0/created_at", "/news/0/url",
-                                       "/news/0/insights/0/sentiment"}},
-      {"/uw/ticker/NVDA/bundle?limit=25", {"/symbol", "/flow/available", "/flow/data/0/strike", "/flow/data/0/type",
-                                           "/optionsVolume/data/call_volume", "/darkpool/data/0/size", "/gex/data/0/call_gamma",
-                                           "/maxPain/data/0/max_pain"}},
+      {"/stocks/technical-summary?symbol=NVDA",
+       {"/rsi/value", "/rsi/interpretation", "/sma/sma20", "/sma/sma50", "/sma/sma200", "/macd/value", "/macd/signal",
+        "/macd/histogram", "/macd/interpretation", "/bbands/upper", "/bbands/middle", "/bbands/lower",
+        "/bbands/position"}},
+      {"/stocks/market-structure/NVDA?type=stock",
+       {"/currentPrice", "/bias", "/biasReason", "/structureBreaks/0/type", "/structureBreaks/0/direction",
+        "/structureBreaks/0/price", "/structureBreaks/0/date", "/swingHighs/0/strength", "/swingLows/0/price",
+        "/fairValueGaps", "/previousLevels/previousDayHigh", "/previousLevels/previousWeekLow", "/orderBlocks",
+        "/liquidityLevels"}},
+      {"/news?tickers=NVDA&limit=10",
+       {"/news/9/headline", "/news/0/source", "/news/0/created_at", "/news/0/url", "/news/0/insights/0/sentiment"}},
+      {"/uw/ticker/NVDA/bundle?limit=25",
+       {"/symbol", "/flow/available", "/flow/data/0/strike", "/flow/data/0/type", "/optionsVolume/data/call_volume",
+        "/darkpool/data/0/size", "/gex/data/0/call_gamma", "/maxPain/data/0/max_pain"}},
       // Crypto.
-      {"/crypto/prices?symbols=BTC", {"/BTC/price", "/BTC/todaysChange", "/BTC/todaysChangePerc", "/BTC/dailyBar/v",
-                                      "/BTC/dailyBar/h", "/BTC/dailyBar/l", "/BTC/dailyBar/o", "/BTC/prevDailyBar/c",
-                                      "/BTC/currency", "/BTC/source"}},
+      {"/crypto/prices?symbols=BTC",
+       {"/BTC/price", "/BTC/todaysChange", "/BTC/todaysChangePerc", "/BTC/dailyBar/v", "/BTC/dailyBar/h",
+        "/BTC/dailyBar/l", "/BTC/dailyBar/o", "/BTC/prevDailyBar/c", "/BTC/currency", "/BTC/source"}},
       {"/crypto/bars?symbol=BTC&timeframe=1Day&start=2025-09-17&end=2025-12-17", {"/0/time", "/0/close"}},
       {"/crypto/technical-summary?symbol=BTC", {"/rsi/value", "/macd/histogram"}},
       {"/stocks/market-structure/BTC?type=crypto", {"/currentPrice", "/bias"}},
-      {"/crypto/BTC/orderbook?limit=20", {"/bids/19/price", "/bids/0/quantity", "/asks/19/price", "/spread", "/spreadPercent"}},
-      {"/crypto/BTC/market-data", {"/marketCapRank", "/marketCap", "/fullyDilutedValuation", "/totalVolume24h",
-                                   "/circulatingSupply", "/totalSupply", "/maxSupply", "/priceChange24h",
-                                   "/priceChangePercent7d", "/priceChangePercent30d", "/ath/price", "/ath/changePercent",
-                                   "/ath/date", "/atl/price"}},
-      {"/crypto/BTC/trades?limit=15", {"/trades/14/id", "/trades/0/time", "/trades/0/price", "/trades/0/qty", "/trades/0/isBuyerMaker"}},
-      {"/crypto/market-summary", {"/totalMarketCap", "/marketCapChange24h", "/btcDominance", "/ethDominance",
-                                  "/totalVolume24h", "/fearGreedIndex", "/fearGreedLabel", "/activeCryptocurrencies"}},
+      {"/crypto/BTC/orderbook?limit=20",
+       {"/bids/19/price", "/bids/0/quantity", "/asks/19/price", "/spread", "/spreadPercent"}},
+      {"/crypto/BTC/market-data",
+       {"/marketCapRank", "/marketCap", "/fullyDilutedValuation", "/totalVolume24h", "/circulatingSupply",
+        "/totalSupply", "/maxSupply", "/priceChange24h", "/priceChangePercent7d", "/priceChangePercent30d",
+        "/ath/price", "/ath/changePercent", "/ath/date", "/atl/price"}},
+      {"/crypto/BTC/trades?limit=15",
+       {"/trades/14/id", "/trades/0/time", "/trades/0/price", "/trades/0/qty", "/trades/0/isBuyerMaker"}},
+      {"/crypto/market-summary",
+       {"/totalMarketCap", "/marketCapChange24h", "/btcDominance", "/ethDominance", "/totalVolume24h",
+        "/fearGreedIndex", "/fearGreedLabel", "/activeCryptocurrencies"}},
       {"/news?tickers=BTC&limit=10", {"/news/0/headline"}},
       // Forex.
-      {"/forex/quotes?pairs=EURUSD", {"/EURUSD/mid", "/EURUSD/time", "/EURUSD/quote_currency", "/EURUSD/bid", "/EURUSD/ask",
-                                      "/EURUSD/base_currency"}},
+      {"/forex/quotes?pairs=EURUSD",
+       {"/EURUSD/mid", "/EURUSD/time", "/EURUSD/quote_currency", "/EURUSD/bid", "/EURUSD/ask",
+        "/EURUSD/base_currency"}},
       {"/forex/timeseries?pair=EURUSD&interval=daily&start_date=2025-09-17&end_date=2025-12-17", {"/data/0/close"}},
       {"/forex/technical-summary?pair=EURUSD", {"/rsi/value", "/bbands/position"}},
       {"/stocks/market-structure/EURUSD?type=forex", {"/currentPrice", "/previousLevels/previousDayLow"}},
       {"/forex/status", {"/market"}},
       // Commodity.
-      {"/commodities/quotes?symbols=GC%3DF", {"/GC=F/price", "/GC=F/change", "/GC=F/changePercent", "/GC=F/date",
-                                              "/GC=F/currency", "/GC=F/source"}},
-      {"/commodities/timeseries?symbol=GC%3DF&interval=daily&start_date=2025-09-17&end_date=2025-12-17", {"/data/0/close"}},
+      {"/commodities/quotes?symbols=GC%3DF",
+       {"/GC=F/price", "/GC=F/change", "/GC=F/changePercent", "/GC=F/date", "/GC=F/currency", "/GC=F/source"}},
+      {"/commodities/timeseries?symbol=GC%3DF&interval=daily&start_date=2025-09-17&end_date=2025-12-17",
+       {"/data/0/close"}},
       {"/commodities/technical-summary?symbol=GC%3DF", {"/sma/sma200"}},
       {"/stocks/market-structure/GC%3DF?type=commodity", {"/bias"}},
-      {"/commodities/statistics?symbol=GC%3DF", {"/category", "/week52High", "/week52HighDate", "/week52Low", "/week52LowDate",
-                                                 "/currentDrawdown", "/return1M", "/return3M", "/return6M", "/ytdReturn",
-                                                 "/return1Y", "/return3Y", "/return5Y", "/volatility30d", "/volatility90d",
-                                                 "/volatility1Y", "/avgVolume20d", "/maxDrawdown1Y"}},
-      {"/commodities/related?symbol=GC%3DF", {"/category", "/related/0/symbol", "/related/0/name", "/related/0/price",
-                                              "/related/0/change", "/related/0/changePercent"}},
-      {"/commodities/seasonality?symbol=GC%3DF&years=5", {"/years", "/monthlyReturns/11/month", "/monthlyReturns/0/monthName",
-                                                          "/monthlyReturns/0/avgReturn", "/monthlyReturns/0/medianReturn",
-                                                          "/monthlyReturns/0/positiveCount", "/monthlyReturns/0/negativeCount"}},
+      {"/commodities/statistics?symbol=GC%3DF",
+       {"/category", "/week52High", "/week52HighDate", "/week52Low", "/week52LowDate", "/currentDrawdown", "/return1M",
+        "/return3M", "/return6M", "/ytdReturn", "/return1Y", "/return3Y", "/return5Y", "/volatility30d",
+        "/volatility90d", "/volatility1Y", "/avgVolume20d", "/maxDrawdown1Y"}},
+      {"/commodities/related?symbol=GC%3DF",
+       {"/category", "/related/0/symbol", "/related/0/name", "/related/0/price", "/related/0/change",
+        "/related/0/changePercent"}},
+      {"/commodities/seasonality?symbol=GC%3DF&years=5",
+       {"/years", "/monthlyReturns/11/month", "/monthlyReturns/0/monthName", "/monthlyReturns/0/avgReturn",
+        "/monthlyReturns/0/medianReturn", "/monthlyReturns/0/positiveCount", "/monthlyReturns/0/negativeCount"}},
   };
   for (const auto &c : cases) {
     auto r = s.get(c.path);
@@ -122,7 +165,8 @@ TEST(Research, QuoteIsTheLastBarsClose) {
   TestServer s;
   // Inside the sessions, after the US close, on a Saturday (stocks hold Friday's close) and on a Monday before
   // the US open (the last day's window holds no session of its own).
-  for (int64_t at : {kWednesday, kWednesday + 5 * 3600 + 17, kWednesday + 3 * 86400 + 3600, kWednesday + 5 * 86400 - 6 * 3600}) {
+  for (int64_t at :
+       {kWednesday, kWednesday + 5 * 3600 + 17, kWednesday + 3 * 86400 + 3600, kWednesday + 5 * 86400 - 6 * 3600}) {
     s.ctx().market->freeze(at);
     struct Case {
       std::string quote, pointer, bars;
@@ -131,12 +175,16 @@ TEST(Research, QuoteIsTheLastBarsClose) {
     const Case cases[] = {
         {"/stocks/quote/AAPL", "/price", "/stocks/bars?symbol=AAPL&timeframe=1Day&range=3M", false},
         {"/stocks/quote/AAPL", "/price", "/stocks/bars?symbol=AAPL&timeframe=5Min&range=1D", false},
-        {"/crypto/prices?symbols=BTC", "/BTC/price", "/crypto/bars?symbol=BTC&timeframe=1Day&start=2025-01-01&end=2026-01-01", false},
-        {"/crypto/prices?symbols=BTC", "/BTC/price", "/crypto/bars?symbol=BTC&timeframe=15Min&start=2025-12-10&end=2026-01-01", false},
+        {"/crypto/prices?symbols=BTC", "/BTC/price",
+         "/crypto/bars?symbol=BTC&timeframe=1Day&start=2025-01-01&end=2026-01-01", false},
+        {"/crypto/prices?symbols=BTC", "/BTC/price",
+         "/crypto/bars?symbol=BTC&timeframe=15Min&start=2025-12-10&end=2026-01-01", false},
         {"/forex/quotes?pairs=EURUSD", "/EURUSD/mid", "/forex/timeseries?pair=EURUSD&interval=daily", true},
         {"/forex/quotes?pairs=EURUSD", "/EURUSD/mid", "/forex/timeseries?pair=EURUSD&interval=hourly", true},
-        {"/commodities/quotes?symbols=GC%3DF", "/GC=F/price", "/commodities/timeseries?symbol=GC%3DF&interval=daily", true},
-        {"/commodities/quotes?symbols=GC%3DF", "/GC=F/price", "/commodities/timeseries?symbol=GC%3DF&interval=minute", true},
+        {"/commodities/quotes?symbols=GC%3DF", "/GC=F/price", "/commodities/timeseries?symbol=GC%3DF&interval=daily",
+         true},
+        {"/commodities/quotes?symbols=GC%3DF", "/GC=F/price", "/commodities/timeseries?symbol=GC%3DF&interval=minute",
+         true},
     };
     for (const auto &c : cases) {
       auto q = s.get(c.quote);
@@ -206,7 +254,8 @@ TEST(Research, SymbolsArriveEncodedAndUnknownOnesAre404) {
   for (const char *path : unknown) {
     auto r = s.get(path);
     EXPECT_EQ(r.status, 404) << path << ": " << r.raw.substr(0, 200);
-    EXPECT_NE(r.body.value("message", std::string()).find("Unknown symbol"), std::string::npos) << path << ": " << r.raw;
+    EXPECT_NE(r.body.value("message", std::string()).find("Unknown symbol"), std::string::npos)
+        << path << ": " << r.raw;
   }
   // Known instruments of the wrong kind have no such data.
   for (const char *path : {"/stocks/fundamentals/BTC", "/stocks/%5EGSPC/earnings", "/crypto/AAPL/orderbook",
@@ -271,7 +320,8 @@ TEST(Research, CompanyDataIsStableAndAddsUp) {
     for (const auto &d : dividends)
       for (const char *key : {"exDate", "payDate"}) {
         auto text = d[key].get<std::string>();
-        int64_t day = days_from_civil(std::stoi(text.substr(0, 4)), std::stoul(text.substr(5, 2)), std::stoul(text.substr(8, 2)));
+        int64_t day =
+            days_from_civil(std::stoi(text.substr(0, 4)), std::stoul(text.substr(5, 2)), std::stoul(text.substr(8, 2)));
         EXPECT_NE(weekday_of(day) % 6, 0) << symbol << " " << key << " " << text;
       }
     EXPECT_LE(dividends[0]["exDate"].get<std::string>(), "2025-12-17") << symbol;

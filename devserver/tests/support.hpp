@@ -18,7 +18,7 @@ using nlohmann::json;
 
 struct Reply {
   int status = 0;
-  json body;        // parsed JSON, or discarded when the body is not JSON
+  json body;  // parsed JSON, or discarded when the body is not JSON
   std::string raw;
   httplib::Headers headers;
   std::string header(const std::string &key) const {
@@ -36,7 +36,7 @@ inline std::filesystem::path temp_dir() {
 inline const std::string kAdminEmail = "admin@example.com";
 
 class TestServer {
-public:
+ public:
   explicit TestServer(Options o = {}, std::filesystem::path dir = {}) {
     owns_dir_ = dir.empty();
     dir_ = owns_dir_ ? temp_dir() : dir;
@@ -82,11 +82,15 @@ public:
     Reply out{r->status, json::parse(r->body, nullptr, false), r->body, r->headers};
     return out;
   }
-  Reply get(const std::string &path, const std::string &token = {}) const { return send("GET", path, std::nullopt, token); }
+  Reply get(const std::string &path, const std::string &token = {}) const {
+    return send("GET", path, std::nullopt, token);
+  }
   Reply post(const std::string &path, const json &body, const std::string &token = {}) const {
     return send("POST", path, body, token);
   }
-  Reply del(const std::string &path, const std::string &token = {}) const { return send("DELETE", path, std::nullopt, token); }
+  Reply del(const std::string &path, const std::string &token = {}) const {
+    return send("DELETE", path, std::nullopt, token);
+  }
 
   // Registers an account and answers its session.
   json signup(const std::string &email, const std::string &password = "correct horse") const {
@@ -101,7 +105,7 @@ public:
     return admin_token_;
   }
 
-private:
+ private:
   std::filesystem::path dir_;
   bool owns_dir_ = true;
   std::string admin_token_;

@@ -22,7 +22,7 @@ TEST(Text, ReadsWholeNumbersOrNothing) {
       {"007", 7, true},
       {"1234567890123456789", 1234567890123456789, true},  // 19 digits
       {"9223372036854775807", kMax, true},
-      {"9223372036854775808", std::nullopt, true},  // one past int64
+      {"9223372036854775808", std::nullopt, true},   // one past int64
       {"12345678901234567890", std::nullopt, true},  // 20 digits
       {"-9223372036854775808", kMin, true},
       {"-9223372036854775809", std::nullopt, true},
@@ -47,9 +47,15 @@ TEST(Text, ReadsFiniteDecimalsOrNothing) {
     std::optional<double> want;
   };
   const Case cases[] = {
-      {"3", 3.0},           {"-0.25", -0.25},       {"1e3", 1000.0},
-      {"", std::nullopt},   {"1e999", std::nullopt}, {"inf", std::nullopt},
-      {"nan", std::nullopt}, {"2.5x", std::nullopt}, {" 2", std::nullopt},
+      {"3", 3.0},
+      {"-0.25", -0.25},
+      {"1e3", 1000.0},
+      {"", std::nullopt},
+      {"1e999", std::nullopt},
+      {"inf", std::nullopt},
+      {"nan", std::nullopt},
+      {"2.5x", std::nullopt},
+      {" 2", std::nullopt},
       {"+2", std::nullopt},
   };
   for (const auto &c : cases) EXPECT_EQ(parse_number(c.text), c.want) << '"' << c.text << '"';

@@ -85,11 +85,20 @@ TEST(Watchlists, ValidationAnswersClear400s) {
       {"PATCH", "/watchlists/" + id, {{"name", ""}}, "Watchlist name is required"},
       {"POST", "/watchlists/" + id + "/items", {{"symbol", "NOPE123"}, {"type", "STOCK"}}, "Unknown symbol NOPE123"},
       {"POST", "/watchlists/" + id + "/items", {{"type", "STOCK"}}, "symbol is required"},
-      {"POST", "/watchlists/" + id + "/items", {{"symbol", "AAPL"}, {"type", "bond"}}, "type must be STOCK, CRYPTO, FOREX or COMMODITY"},
+      {"POST",
+       "/watchlists/" + id + "/items",
+       {{"symbol", "AAPL"}, {"type", "bond"}},
+       "type must be STOCK, CRYPTO, FOREX or COMMODITY"},
       {"PUT", "/watchlists/folders", {{"folders", "x"}}, "folders must be a list"},
       {"PUT", "/watchlists/folders", {{"folders", {{{"name", "a"}}}}}, "Each folder needs an id"},
-      {"PUT", "/watchlists/folders", {{"folders", {{{"id", "f1"}, {"name", "a"}}, {{"id", "f1"}, {"name", "b"}}}}}, "Folder id f1 appears twice"},
-      {"PUT", "/watchlists/folders", {{"folders", {{{"id", "f1"}, {"name", "a"}, {"symbols", {1}}}}}}, "Folder f1 holds a symbol that is not text"},
+      {"PUT",
+       "/watchlists/folders",
+       {{"folders", {{{"id", "f1"}, {"name", "a"}}, {{"id", "f1"}, {"name", "b"}}}}},
+       "Folder id f1 appears twice"},
+      {"PUT",
+       "/watchlists/folders",
+       {{"folders", {{{"id", "f1"}, {"name", "a"}, {"symbols", {1}}}}}},
+       "Folder f1 holds a symbol that is not text"},
   };
   for (const auto &c : cases) {
     auto r = c.method == "PATCH" ? patch(s, c.path, c.body, t) : s.send(c.method, c.path, c.body, t);
@@ -113,9 +122,13 @@ TEST(Watchlists, AnotherUsersIdsAnswer404) {
   auto a = token_of(s.signup("owner@example.com"));
   auto b = token_of(s.signup("other@example.com"));
   auto list = s.post("/watchlists", {{"name", "Private"}}, a).body["id"].get<std::string>();
-  auto item = s.post("/watchlists/" + list + "/items", {{"symbol", "AAPL"}, {"type", "STOCK"}}, a).body["id"].get<std::string>();
-  ASSERT_EQ(put(s, "/watchlists/folders", {{"folders", {{{"id", "folder-1"}, {"name", "Mine"}, {"symbols", {"AAPL"}}}}}}, a).status,
-            200);
+  auto item = s.post("/watchlists/" + list + "/items", {{"symbol", "AAPL"}, {"type", "STOCK"}}, a)
+                  .body["id"]
+                  .get<std::string>();
+  ASSERT_EQ(
+      put(s, "/watchlists/folders", {{"folders", {{{"id", "folder-1"}, {"name", "Mine"}, {"symbols", {"AAPL"}}}}}}, a)
+          .status,
+      200);
 
   EXPECT_EQ(patch(s, "/watchlists/" + list, {{"name", "Taken"}}, b).status, 404);
   EXPECT_EQ(s.del("/watchlists/" + list, b).status, 404);
@@ -146,7 +159,7 @@ TEST(Watchlists, FolderTreeIsSavedAsOneNormalisedDocument) {
   json folders = {
       {{"id", "a"}, {"name", "A"}, {"parentId", "b"}, {"symbols", {"AAPL", "AAPL", "MSFT"}}},
       {{"id", "b"}, {"name", "B"}, {"parentId", "a"}, {"expanded", false}},  // a cycle with a
-      {{"id", "c"}, {"name", "C"}, {"parentId", "gone"}},                   // parent that does not exist
+      {{"id", "c"}, {"name", "C"}, {"parentId", "gone"}},                    // parent that does not exist
   };
   auto saved = put(s, "/watchlists/folders", {{"folders", folders}}, t);
   ASSERT_EQ(saved.status, 200) << saved.raw;

@@ -23,12 +23,12 @@ struct WindowConfig {
 // Environment switches for tests and benchmarks. Read only when the shell runs with
 // --automation or was built with VEKO_TEST_HOOKS; a user's run ignores them.
 struct TestHooks {
-  std::string opener_log;       // VEKO_OPENER_LOG: record addresses here instead of opening them
-  bool exit_after_load = false; // VEKO_EXIT_AFTER_LOAD: exit once the page has loaded
-  bool blank_page = false;      // VEKO_BLANK_PAGE: load an empty page instead of the interface
-  std::string exit_when_shown;  // VEKO_EXIT_WHEN_SHOWN: CSS selector; exit once it is visible and enabled
-  std::string test_installer;   // VEKO_TEST_INSTALLER: folder; updates are recorded there, never installed
-  std::string updater_key;      // VEKO_UPDATER_KEY: release key, honoured only with the test installer
+  std::string opener_log;        // VEKO_OPENER_LOG: record addresses here instead of opening them
+  bool exit_after_load = false;  // VEKO_EXIT_AFTER_LOAD: exit once the page has loaded
+  bool blank_page = false;       // VEKO_BLANK_PAGE: load an empty page instead of the interface
+  std::string exit_when_shown;   // VEKO_EXIT_WHEN_SHOWN: CSS selector; exit once it is visible and enabled
+  std::string test_installer;    // VEKO_TEST_INSTALLER: folder; updates are recorded there, never installed
+  std::string updater_key;       // VEKO_UPDATER_KEY: release key, honoured only with the test installer
 };
 
 struct AppConfig {
@@ -44,7 +44,7 @@ struct AppConfig {
   std::string maker_domain;
   std::vector<int> dev_backend_ports;
   std::vector<std::string> frame_domains;  // https subdomains of these may fill sub-frames
-  std::filesystem::path data_dir;   // per-user data folder named by the identifier
+  std::filesystem::path data_dir;          // per-user data folder named by the identifier
   std::filesystem::path cache_dir;
   std::vector<std::string> languages;
   bool devtools = false;

@@ -105,12 +105,13 @@ int main(int argc, char** argv) {
       [](const AppConfig& c, Services&) {
         if (c.hooks.opener_log.empty()) return std::make_unique<OpenerComponent>(platform::open_uri);
         // Tests record the address instead of starting a real browser or mail client.
-        return std::make_unique<OpenerComponent>([log = c.hooks.opener_log](const std::string& uri, std::string* error) {
-          std::ofstream out(log, std::ios::app);
-          out << uri << '\n';
-          if (!out && error) *error = "cannot write the opener log";
-          return static_cast<bool>(out);
-        });
+        return std::make_unique<OpenerComponent>(
+            [log = c.hooks.opener_log](const std::string& uri, std::string* error) {
+              std::ofstream out(log, std::ios::app);
+              out << uri << '\n';
+              if (!out && error) *error = "cannot write the opener log";
+              return static_cast<bool>(out);
+            });
       },
       [](const AppConfig& c, Services& s) {
         return std::make_unique<HttpComponent>(
@@ -120,11 +121,11 @@ int main(int argc, char** argv) {
 
   std::optional<AppConfig> config;
   std::string config_error;
-  if (!run_on_thread_with_stack(kConfigStack, [&] { config = build_config(automation); }, &config_error))
+  if (!run_on_thread_with_stack(
+          kConfigStack, [&] { config = build_config(automation); }, &config_error))
     VEKO_FATAL("unable to create a thread with an 8 MiB stack");
   if (!config) {
-    std::fprintf(stderr, "[veko-shell] application configuration failed during creation: %s\n",
-                 config_error.c_str());
+    std::fprintf(stderr, "[veko-shell] application configuration failed during creation: %s\n", config_error.c_str());
     return 101;
   }
 
@@ -138,11 +139,11 @@ int main(int argc, char** argv) {
   // forward) and ends here, before it creates anything. Calls arrive once the loop runs, when
   // the hand-overs below exist.
   std::unique_ptr<HandOverBurst> hand_overs;
-  const auto role = platform::claim_single_instance(
-      platform::instance_name(config->identity.identifier, config->data_dir.string()), launch_links,
-      [&](std::vector<std::string> links) {
-        if (hand_overs) hand_overs->receive(links);
-      });
+  const auto role =
+      platform::claim_single_instance(platform::instance_name(config->identity.identifier, config->data_dir.string()),
+                                      launch_links, [&](std::vector<std::string> links) {
+                                        if (hand_overs) hand_overs->receive(links);
+                                      });
   if (role == platform::InstanceRole::handed_over) return 0;
 
   auto shell = platform::create_shell(*config, router, events);
@@ -160,12 +161,11 @@ int main(int argc, char** argv) {
   hand_overs = std::make_unique<HandOverBurst>(
       *deep_link,
       [&] {
-        router.dispatch("main", "plugin:window|set_focus", json{{"label", "main"}}, [](CommandResult) {},
-                        [](std::uint32_t, json) {});
+        router.dispatch(
+            "main", "plugin:window|set_focus", json{{"label", "main"}}, [](CommandResult) {},
+            [](std::uint32_t, json) {});
       },
-      [](std::function<void()> turn) {
-        platform::post_to_main_after(kHandOverGathering, std::move(turn));
-      });
+      [](std::function<void()> turn) { platform::post_to_main_after(kHandOverGathering, std::move(turn)); });
 
   std::string run_error;
   if (!shell->run(&run_error)) VEKO_FATAL("an error occurred while running the application: " + run_error);

@@ -74,8 +74,8 @@ bool run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void(
   if (pthread_attr_init(&attr) != 0) return false;
   pthread_t thread;
   ThreadJob job{&work, {}, false};
-  const bool started = pthread_attr_setstacksize(&attr, stack_bytes) == 0 &&
-                       pthread_create(&thread, &attr, thread_main, &job) == 0;
+  const bool started =
+      pthread_attr_setstacksize(&attr, stack_bytes) == 0 && pthread_create(&thread, &attr, thread_main, &job) == 0;
   pthread_attr_destroy(&attr);
   if (!started) return false;
   pthread_join(thread, nullptr);

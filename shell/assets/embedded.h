@@ -10,7 +10,7 @@
 namespace veko::shell::assets {
 
 struct EmbeddedFile {
-  std::string_view path;  // "/index.html"
+  std::string_view path;      // "/index.html"
   const unsigned char* data;  // Brotli stream
   std::size_t size;
   std::size_t decoded_size;

@@ -43,8 +43,7 @@ inline PerfectHash build_perfect_hash(const std::vector<std::string>& keys) {
   for (std::size_t i = 0; i < n; ++i) members[path_hash(keys[i], 0) % buckets].push_back(i);
   std::vector<std::size_t> order(buckets);
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](auto a, auto b) { return members[a].size() > members[b].size(); });
+  std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return members[a].size() > members[b].size(); });
   t.seeds.assign(buckets, 1);
   t.slots.assign(slots, -1);
   std::vector<std::size_t> taken;

@@ -25,8 +25,7 @@ std::string percent_decode(std::string_view s) {
   return out;
 }
 
-Resolution resolve_path(std::string_view request_path,
-                        const std::function<bool(std::string_view)>& exists) {
+Resolution resolve_path(std::string_view request_path, const std::function<bool(std::string_view)>& exists) {
   Resolution r;
   std::string_view p = request_path;
   if (!p.empty() && p.back() == '/') p.remove_suffix(1);

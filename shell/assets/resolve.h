@@ -19,7 +19,6 @@ struct Resolution {
 };
 
 // `exists` is asked about table keys ("/index.html").
-Resolution resolve_path(std::string_view request_path,
-                        const std::function<bool(std::string_view key)>& exists);
+Resolution resolve_path(std::string_view request_path, const std::function<bool(std::string_view key)>& exists);
 
 }  // namespace veko::shell::assets

@@ -38,7 +38,7 @@ struct Invocation {
   std::string command;       // "load", "fetch", ...
   json args;                 // one JSON object (may be empty)
   Responder respond;
-  CallbackSink callback;     // for channels and event handlers passed as arguments
+  CallbackSink callback;  // for channels and event handlers passed as arguments
 };
 
 class Component {

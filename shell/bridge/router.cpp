@@ -45,8 +45,8 @@ std::vector<std::string_view> Router::names() const {
   return out;
 }
 
-void Router::dispatch(std::string_view window_label, std::string_view command_name, json args,
-                      Responder respond, CallbackSink callback) const {
+void Router::dispatch(std::string_view window_label, std::string_view command_name, json args, Responder respond,
+                      CallbackSink callback) const {
   std::string component, command;
   if (!parse_command_name(command_name, &component, &command)) {
     respond(CommandResult::failure("invalid command name " + std::string(command_name.substr(0, 200))));

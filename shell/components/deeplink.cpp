@@ -77,9 +77,8 @@ void DeepLinkComponent::invoke(Invocation inv) {
   // as an event (and an event delivery leaves nothing to read here).
   if (current_.empty()) return inv.respond(CommandResult::success(nullptr));
   json links = current_;
-  std::erase_if(pending_, [&](const std::string& p) {
-    return std::find(current_.begin(), current_.end(), p) != current_.end();
-  });
+  std::erase_if(pending_,
+                [&](const std::string& p) { return std::find(current_.begin(), current_.end(), p) != current_.end(); });
   current_.clear();
   lock.unlock();
   inv.respond(CommandResult::success(std::move(links)));

@@ -13,9 +13,9 @@
 namespace veko::shell {
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;          // bytes per fetch_read_body answer
-constexpr size_t kHighWater = 1024 * 1024;     // pause the transfer above this much buffered
-constexpr size_t kLowWater = 256 * 1024;       // and resume below this
+constexpr size_t kChunk = 64 * 1024;        // bytes per fetch_read_body answer
+constexpr size_t kHighWater = 1024 * 1024;  // pause the transfer above this much buffered
+constexpr size_t kLowWater = 256 * 1024;    // and resume below this
 constexpr long kDefaultMaxRedirects = 20;
 
 const char* standard_reason(long status) {
@@ -101,9 +101,7 @@ json byte_array(std::string_view bytes, int flag) {
 }
 
 // A non-negative integer, however the JSON reader typed it.
-bool is_count(const json& v) {
-  return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0);
-}
+bool is_count(const json& v) { return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0); }
 
 }  // namespace
 
@@ -121,9 +119,9 @@ struct HttpComponent::Transfer {
   CURLM* multi = nullptr;  // set while the worker runs; used to wake it
   bool sent = false;
   bool cancelled = false;
-  bool resume = false;       // the reader drained the buffer below the low-water mark
+  bool resume = false;  // the reader drained the buffer below the low-water mark
   bool paused = false;
-  bool finished = false;     // the transfer is over (error says how)
+  bool finished = false;  // the transfer is over (error says how)
   bool thread_done = false;
   std::string error;
   Responder send_responder;  // fetch_send, answered once the final headers are in
@@ -228,8 +226,8 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
   long status = 0;
   curl_easy_getinfo(hop->easy, CURLINFO_RESPONSE_CODE, &status);
   if (status >= 100 && status < 200 && status != 101) return line.size();  // interim response
-  bool has_location = std::any_of(hop->headers.begin(), hop->headers.end(),
-                                  [](const auto& h) { return lower(h.first) == "location"; });
+  bool has_location =
+      std::any_of(hop->headers.begin(), hop->headers.end(), [](const auto& h) { return lower(h.first) == "location"; });
   if (hop->allow_redirect && has_location &&
       (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)) {
     hop->redirect = true;
@@ -417,8 +415,7 @@ void HttpComponent::own(const std::string& window_label, std::uint32_t rid) {
   std::lock_guard lock(owned_mu_);
   auto& rids = owned_[window_label];
   // Handles closed the ordinary way are forgotten now and then, so the list stays short.
-  if (rids.size() >= 64)
-    std::erase_if(rids, [this](std::uint32_t r) { return !resources_.get<Resource>(r); });
+  if (rids.size() >= 64) std::erase_if(rids, [this](std::uint32_t r) { return !resources_.get<Resource>(r); });
   rids.push_back(rid);
 }
 
@@ -477,18 +474,18 @@ void HttpComponent::send(std::uint32_t rid, Responder respond) {
   std::lock_guard lock(threads_mu_);
   reap_locked();  // so the list stays short
   threads_.emplace_back(t, std::thread([this, t, rid] {
-    run(t);
-    // Until the transfer ends, fetch_cancel on the request handle still stops it.
-    resources_.close(rid);
-    // Marked under threads_mu_: a reaper that sees thread_done joins this thread while holding
-    // that lock, so nothing may wait for it after the flag is set.
-    std::lock_guard l(threads_mu_);
-    {
-      std::lock_guard tl(t->mu);
-      t->thread_done = true;
-    }
-    threads_cv_.notify_all();
-  }));
+                          run(t);
+                          // Until the transfer ends, fetch_cancel on the request handle still stops it.
+                          resources_.close(rid);
+                          // Marked under threads_mu_: a reaper that sees thread_done joins this thread while holding
+                          // that lock, so nothing may wait for it after the flag is set.
+                          std::lock_guard l(threads_mu_);
+                          {
+                            std::lock_guard tl(t->mu);
+                            t->thread_done = true;
+                          }
+                          threads_cv_.notify_all();
+                        }));
 }
 
 void HttpComponent::read_body(std::uint32_t rid, Responder respond) {

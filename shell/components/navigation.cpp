@@ -2,7 +2,8 @@
 
 namespace veko::shell {
 
-NavigationPolicy::NavigationPolicy(std::string app_origin, std::string home, const std::vector<std::string>& frame_domains)
+NavigationPolicy::NavigationPolicy(std::string app_origin, std::string home,
+                                   const std::vector<std::string>& frame_domains)
     : app_origin_(std::move(app_origin)), home_(std::move(home)) {
   for (const auto& d : frame_domains) frame_hosts_.push_back(ScopePattern::parse("https://*." + d));
 }
@@ -10,8 +11,8 @@ NavigationPolicy::NavigationPolicy(std::string app_origin, std::string home, con
 bool NavigationPolicy::is_app_address(std::string_view url) const {
   // A plain prefix test on purpose: "veko-app://localhost.evil/" and "…localhost:81/" differ
   // before the slash, and blob:/data: documents never start with the scheme.
-  return url == app_origin_ || (url.starts_with(app_origin_) && url.size() > app_origin_.size() &&
-                                url[app_origin_.size()] == '/');
+  return url == app_origin_ ||
+         (url.starts_with(app_origin_) && url.size() > app_origin_.size() && url[app_origin_.size()] == '/');
 }
 
 bool NavigationPolicy::frame_may_show(std::string_view url) const {
@@ -30,8 +31,7 @@ NavigationDecision NavigationPolicy::decide(const NavigationRequest& r) const {
   const bool outward = r.route == new_window || r.route == middle_click;
 
   if (ours && !outward) return {allow, {}};
-  if (r.route == top_response || r.route == top_commit)
-    return {refuse, "the main window shows only the application"};
+  if (r.route == top_response || r.route == top_commit) return {refuse, "the main window shows only the application"};
   // Sub-frames keep the policy's frame-src; the top frame is held at its response.
   if ((r.route == in_frame || r.route == form) && frame_may_show(r.url)) return {allow, {}};
   if (r.route == form) return {refuse, "forms are not sent outside the application"};

@@ -24,7 +24,8 @@ void OpenerComponent::invoke(Invocation inv) {
   worker_.post([this, url = std::move(url), respond = std::move(inv.respond)] {
     std::string err;
     if (launch_ && launch_(url, &err)) return respond(CommandResult::success());
-    respond(CommandResult::failure("opener.open_url: " + (err.empty() ? std::string("no handler could be started") : err)));
+    respond(
+        CommandResult::failure("opener.open_url: " + (err.empty() ? std::string("no handler could be started") : err)));
   });
 }
 

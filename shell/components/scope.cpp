@@ -17,9 +17,7 @@ int default_port(std::string_view scheme) {
   return -1;
 }
 
-bool all_digits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), is_digit);
-}
+bool all_digits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_digit); }
 
 std::vector<std::string_view> split_labels(std::string_view host) {
   std::vector<std::string_view> out;

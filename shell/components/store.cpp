@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <future>
 #include <cstring>
+#include <future>
 #include <iostream>
 #include <vector>
 
@@ -37,9 +37,9 @@ constexpr const char* kEncMember = "$enc";
 // Files that earlier builds kept beside the web engine's, moved into the store folder.
 constexpr const char* kLegacyFiles[] = {platform::kStoreKeyFile, "session.json"};
 // Asking a slow or locked secret service again: soon at first, then once a minute.
-constexpr std::chrono::milliseconds kRetryDelays[] = {std::chrono::milliseconds(2000), std::chrono::milliseconds(5000),
-                                                      std::chrono::milliseconds(15000), std::chrono::milliseconds(30000),
-                                                      std::chrono::milliseconds(60000)};
+constexpr std::chrono::milliseconds kRetryDelays[] = {
+    std::chrono::milliseconds(2000), std::chrono::milliseconds(5000), std::chrono::milliseconds(15000),
+    std::chrono::milliseconds(30000), std::chrono::milliseconds(60000)};
 
 class StoreHandle : public Resource {
  public:
@@ -84,10 +84,10 @@ json encrypt_value(const json& value, std::string_view name, const platform::Sto
   unsigned char* nonce = out.data();
   randombytes_buf(nonce, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
   unsigned long long clen = 0;
-  crypto_aead_xchacha20poly1305_ietf_encrypt(
-      out.data() + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, &clen,
-      reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
-      reinterpret_cast<const unsigned char*>(name.data()), name.size(), nullptr, nonce, key.data());
+  crypto_aead_xchacha20poly1305_ietf_encrypt(out.data() + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, &clen,
+                                             reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                                             reinterpret_cast<const unsigned char*>(name.data()), name.size(), nullptr,
+                                             nonce, key.data());
   sodium_memzero(plain.data(), plain.size());
   return json{{kEncMember, std::string(kEncPrefix) + base64(out)}};
 }
@@ -104,11 +104,11 @@ std::optional<json> decrypt_value(const json& v, std::string_view name, const pl
   if (!raw || raw->size() < overhead) return std::nullopt;
   std::string plain(raw->size() - overhead, '\0');
   unsigned long long plen = 0;
-  if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-          reinterpret_cast<unsigned char*>(plain.data()), &plen, nullptr,
-          raw->data() + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
-          raw->size() - crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
-          reinterpret_cast<const unsigned char*>(name.data()), name.size(), raw->data(), key.data()) != 0)
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plain.data()), &plen, nullptr,
+                                                 raw->data() + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
+                                                 raw->size() - crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
+                                                 reinterpret_cast<const unsigned char*>(name.data()), name.size(),
+                                                 raw->data(), key.data()) != 0)
     return std::nullopt;
   plain.resize(plen);
   json value = parse_bounded_json(plain);
@@ -142,9 +142,7 @@ void remove_stale_temp_files(const fs::path& dir, const std::string& name) {
 
 }  // namespace
 
-bool is_secret_store_key(std::string_view key) {
-  return key == "veko:accessToken" || key == "veko:refreshToken";
-}
+bool is_secret_store_key(std::string_view key) { return key == "veko:accessToken" || key == "veko:refreshToken"; }
 
 bool valid_store_file_name(std::string_view name) {
   if (name.empty() || name.size() > 200 || name.front() == '.') return false;
@@ -180,8 +178,8 @@ bool write_file_atomically(const fs::path& file, std::string_view bytes, std::st
   return true;
 }
 
-StoreComponent::StoreComponent(ResourceTable& resources, fs::path dir,
-                               std::shared_ptr<platform::SecretService> secrets, StoreOptions options)
+StoreComponent::StoreComponent(ResourceTable& resources, fs::path dir, std::shared_ptr<platform::SecretService> secrets,
+                               StoreOptions options)
     : resources_(resources), dir_(std::move(dir)), secrets_(std::move(secrets)), options_(std::move(options)) {
   if (sodium_init() < 0) std::cerr << "[Store] libsodium failed to initialise\n";
   if (!options_.legacy_dir.empty()) worker_.post([this] { migrate_legacy_files(); });
@@ -433,8 +431,9 @@ bool StoreComponent::read_file(Store& s, std::string* error) {
   if (data.is_discarded() || !data.is_object()) {
     // Keep the damaged file for inspection instead of overwriting it on the next save.
     const fs::path aside = keep_aside(file);
-    std::cerr << "[Store] " << s.name << " is not a JSON object" << (json_depth_within(text) ? "" : " (nested too deeply)")
-              << "; kept aside as " << aside.filename().string() << " and started from defaults\n";
+    std::cerr << "[Store] " << s.name << " is not a JSON object"
+              << (json_depth_within(text) ? "" : " (nested too deeply)") << "; kept aside as "
+              << aside.filename().string() << " and started from defaults\n";
     s.data = s.defaults;
     s.set_aside = aside.filename().string();
     return true;
@@ -460,7 +459,8 @@ bool StoreComponent::read_file(Store& s, std::string* error) {
     } else {
       // Missing for the interface (the user signs in again), but never dropped: the key
       // that opens it may only be late.
-      std::cerr << "[Store] " << it.key() << " in " << s.name << " cannot be opened with the keys at hand; kept as it is\n";
+      std::cerr << "[Store] " << it.key() << " in " << s.name
+                << " cannot be opened with the keys at hand; kept as it is\n";
       s.sealed.emplace(it.key(), std::move(it.value()));
       it = data.erase(it);
     }
@@ -530,7 +530,8 @@ CommandResult StoreComponent::load(const json& args) {
     if (o.contains("autoSave")) {
       const json& a = o["autoSave"];
       if (a.is_boolean() && !a.get<bool>()) s->auto_save.reset();
-      else if (a.is_number() && a.get<double>() >= 0) s->auto_save = std::chrono::milliseconds(static_cast<long long>(a.get<double>()));
+      else if (a.is_number() && a.get<double>() >= 0)
+        s->auto_save = std::chrono::milliseconds(static_cast<long long>(a.get<double>()));
     }
   }
   remove_stale_temp_files(dir_, s->name);
@@ -605,8 +606,7 @@ CommandResult StoreComponent::with_store(const Invocation& inv) {
     return CommandResult::success(std::move(out));
   }
   if (cmd == "length") return CommandResult::success(data.size());
-  if (cmd == "damaged")
-    return CommandResult::success(s->set_aside ? json{{"keptAs", *s->set_aside}} : json(nullptr));
+  if (cmd == "damaged") return CommandResult::success(s->set_aside ? json{{"keptAs", *s->set_aside}} : json(nullptr));
   if (cmd == "reload") {
     std::string err;
     if (!read_file(*s, &err)) return CommandResult::failure("store.reload: " + err);

@@ -2,8 +2,8 @@
 // Token values are encrypted at rest; the interface always sees plain values.
 #pragma once
 
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,8 +44,8 @@ struct StoreOptions {
 class StoreComponent : public Component {
  public:
   // `secrets` may be null: no secret service on this system.
-  StoreComponent(ResourceTable& resources, std::filesystem::path dir,
-                 std::shared_ptr<platform::SecretService> secrets, StoreOptions options = {});
+  StoreComponent(ResourceTable& resources, std::filesystem::path dir, std::shared_ptr<platform::SecretService> secrets,
+                 StoreOptions options = {});
   ~StoreComponent() override;
 
   std::string_view name() const override { return "store"; }
@@ -81,16 +81,16 @@ class StoreComponent : public Component {
   std::filesystem::path dir_;
   std::shared_ptr<platform::SecretService> secrets_;
   StoreOptions options_;
-  bool asked_ = false;                                 // the first lookup happened
-  std::optional<platform::StoreKey> service_key_;      // held by the secret service
-  std::optional<platform::StoreKey> file_key_;         // in the key file (or made for it)
+  bool asked_ = false;                             // the first lookup happened
+  std::optional<platform::StoreKey> service_key_;  // held by the secret service
+  std::optional<platform::StoreKey> file_key_;     // in the key file (or made for it)
   enum class Pending { nothing, lookup, move_key } pending_ = Pending::nothing;
   bool step_scheduled_ = false;
   int retries_ = 0;
   bool said_busy_ = false;
   std::atomic<bool> stopping_{false};
   std::map<std::string, std::weak_ptr<Store>> open_;  // worker thread only
-  Worker worker_;      // joined before the members above go away
+  Worker worker_;                                     // joined before the members above go away
   Worker key_worker_;  // last: the secret service is asked here, off the store's own thread
 };
 

@@ -21,9 +21,7 @@ void init_curl() {
   (void)code;
 }
 
-std::string TransferResult::sending_error() const {
-  return "error sending request for url (" + url + "): " + detail;
-}
+std::string TransferResult::sending_error() const { return "error sending request for url (" + url + "): " + detail; }
 
 ScopedTransfer::ScopedTransfer(const HttpScope& scope)
     : scope_(scope), multi_(curl_multi_init()), easy_(curl_easy_init()) {}
@@ -63,8 +61,8 @@ TransferResult ScopedTransfer::run(const TransferPlan& plan) {
     curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
     if (plan.connect_timeout_ms > 0) curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, plan.connect_timeout_ms);
     if (plan.timeout_ms > 0) curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, plan.timeout_ms);
-    std::unique_ptr<curl_slist, SlistFree> headers(
-        plan.prepare ? plan.prepare(easy_, r.url, hop < plan.max_redirects) : nullptr);
+    std::unique_ptr<curl_slist, SlistFree> headers(plan.prepare ? plan.prepare(easy_, r.url, hop < plan.max_redirects)
+                                                                : nullptr);
     if (headers) curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers.get());
 
     curl_multi_add_handle(multi_, easy_);

@@ -18,7 +18,7 @@ void init_curl();
 
 struct TransferPlan {
   std::string url;
-  long max_redirects = 20;  // redirects followed at most
+  long max_redirects = 20;      // redirects followed at most
   long connect_timeout_ms = 0;  // 0: libcurl's default
   long timeout_ms = 0;          // 0: none
   // Sets the caller's own options on the handle, afresh for each hop. `may_follow`: a redirect

@@ -22,7 +22,6 @@ std::string instance_name(const std::string& identifier, const std::string& data
 // plain second launch only brings the window forward).
 using OpenHandler = std::function<void(std::vector<std::string> links)>;
 
-InstanceRole claim_single_instance(const std::string& name, const std::vector<std::string>& links,
-                                   OpenHandler on_open);
+InstanceRole claim_single_instance(const std::string& name, const std::vector<std::string>& links, OpenHandler on_open);
 
 }  // namespace veko::shell::platform

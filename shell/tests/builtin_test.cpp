@@ -33,7 +33,8 @@ struct Harness {
 TEST(Events, DeliverToSubscribersUntilTheyUnlisten) {
   EventComponent events;
   Harness h;
-  auto a = h.call(events, "main", "listen", {{"event", "deep-link://new-url"}, {"target", {{"kind", "Any"}}}, {"handler", 7}});
+  auto a = h.call(events, "main", "listen",
+                  {{"event", "deep-link://new-url"}, {"target", {{"kind", "Any"}}}, {"handler", 7}});
   auto b = h.call(events, "main", "listen", {{"event", "menu-check-for-updates"}, {"handler", 8}});
   auto c = h.call(events, "other", "listen", {{"event", "deep-link://new-url"}, {"handler", 3}});
   ASSERT_TRUE(a.ok && b.ok && c.ok);
@@ -46,8 +47,10 @@ TEST(Events, DeliverToSubscribersUntilTheyUnlisten) {
   EXPECT_EQ(h.delivered[1].window, "other");
 
   h.delivered.clear();
-  EXPECT_TRUE(h.call(events, "main", "emit_to", {{"target", {{"kind", "AnyLabel"}, {"label", "other"}}},
-                                                  {"event", "deep-link://new-url"}, {"payload", 1}}).ok);
+  EXPECT_TRUE(
+      h.call(events, "main", "emit_to",
+             {{"target", {{"kind", "AnyLabel"}, {"label", "other"}}}, {"event", "deep-link://new-url"}, {"payload", 1}})
+          .ok);
   ASSERT_EQ(h.delivered.size(), 1u);
   EXPECT_EQ(h.delivered[0].window, "other");
 

@@ -62,9 +62,9 @@ const std::vector<WebKitContextMenuAction> kLinkOnImage = {
 TEST_F(ContextMenu, KeepsOnlyItemsThatActInPlace) {
   WebKitContextMenu* menu = menu_of(kLinkOnImage);
   EXPECT_TRUE(keep_in_place_items(menu, false));
-  EXPECT_EQ(actions_of(menu), (std::vector<WebKitContextMenuAction>{WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD,
-                                                                     kSeparator,
-                                                                     WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD}));
+  EXPECT_EQ(actions_of(menu),
+            (std::vector<WebKitContextMenuAction>{WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD, kSeparator,
+                                                  WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD}));
   g_object_unref(menu);
 
   menu = menu_of(kLinkOnImage);
@@ -74,9 +74,9 @@ TEST_F(ContextMenu, KeepsOnlyItemsThatActInPlace) {
 }
 
 TEST_F(ContextMenu, NothingLeftMeansNoMenu) {
-  WebKitContextMenu* menu = menu_of({WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD,
-                                     WEBKIT_CONTEXT_MENU_ACTION_RELOAD, kSeparator,
-                                     WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT});
+  WebKitContextMenu* menu =
+      menu_of({WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD,
+               WEBKIT_CONTEXT_MENU_ACTION_RELOAD, kSeparator, WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT});
   EXPECT_FALSE(keep_in_place_items(menu, false));
   EXPECT_TRUE(actions_of(menu).empty());
   g_object_unref(menu);
@@ -84,13 +84,13 @@ TEST_F(ContextMenu, NothingLeftMeansNoMenu) {
 
 TEST_F(ContextMenu, ItemsOfTheApplicationItselfAreDropped) {
   GSimpleAction* custom = g_simple_action_new("veko-open", nullptr);
-  WebKitContextMenu* menu = menu_of({WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY,
-                                     WEBKIT_CONTEXT_MENU_ACTION_PASTE, kSeparator});
+  WebKitContextMenu* menu = menu_of(
+      {WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY, WEBKIT_CONTEXT_MENU_ACTION_PASTE, kSeparator});
   webkit_context_menu_prepend(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(custom), "Open", nullptr));
   EXPECT_TRUE(keep_in_place_items(menu, false));
-  EXPECT_EQ(actions_of(menu), (std::vector<WebKitContextMenuAction>{WEBKIT_CONTEXT_MENU_ACTION_CUT,
-                                                                     WEBKIT_CONTEXT_MENU_ACTION_COPY,
-                                                                     WEBKIT_CONTEXT_MENU_ACTION_PASTE}));
+  EXPECT_EQ(actions_of(menu),
+            (std::vector<WebKitContextMenuAction>{WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY,
+                                                  WEBKIT_CONTEXT_MENU_ACTION_PASTE}));
   g_object_unref(menu);
   g_object_unref(custom);
 }

@@ -29,7 +29,8 @@ TEST(PerfectHash, FindsEveryKeyAndRejectsOthers) {
       ASSERT_NE(f, nullptr) << keys[i];
       EXPECT_EQ(f, &files[i]);
     }
-    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(lookup(table, "/assets/chunk-" + std::to_string(i * 7919 + 1) + ".js"), nullptr);
+    for (std::size_t i = 0; i < n; ++i)
+      EXPECT_EQ(lookup(table, "/assets/chunk-" + std::to_string(i * 7919 + 1) + ".js"), nullptr);
     EXPECT_EQ(lookup(table, ""), nullptr);
   }
   PerfectTable empty{};

@@ -93,7 +93,8 @@ TEST(NavigationPolicy, AcceptsBridgeMessagesOnlyFromTheApplicationsTopDocument) 
       {"veko-app://localhost/", true, false},
       {"VEKO-APP://LOCALHOST", true, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(kPolicy.accepts_sender(c.origin, c.top), c.accepted) << c.origin << " " << c.top;
+  for (const auto& c : cases)
+    EXPECT_EQ(kPolicy.accepts_sender(c.origin, c.top), c.accepted) << c.origin << " " << c.top;
 }
 
 }  // namespace

@@ -20,9 +20,10 @@ std::function<std::string()> counter() {
 
 TEST(CompletePolicy, AppendsScriptHashesAndLeavesANonceFreeDocumentAlone) {
   const std::string doc = "<!doctype html><script type=module src=/assets/a.js></script>";
-  auto r = complete_policy("default-src 'self'; script-src 'self' 'unsafe-inline' https://cdn.example; "
-                           "style-src 'self' 'unsafe-inline'",
-                           doc, kHashes, counter());
+  auto r = complete_policy(
+      "default-src 'self'; script-src 'self' 'unsafe-inline' https://cdn.example; "
+      "style-src 'self' 'unsafe-inline'",
+      doc, kHashes, counter());
   EXPECT_EQ(r.policy,
             "default-src 'self'; script-src 'self' 'unsafe-inline' https://cdn.example 'sha256-AAAA' "
             "'sha256-BBBB'; style-src 'self' 'unsafe-inline'");
@@ -57,13 +58,13 @@ TEST(RandomNonce, IsFreshEachTime) {
 TEST(ConfiguredPolicy, CarriesConfiguredHostsAndTrueScriptHashes) {
   ASSERT_GE(sodium_init(), 0);
   const std::string p(configured_policy());
-  for (const char* part : {"default-src 'self'", "script-src 'self' 'unsafe-inline';",
-                           "style-src 'self' 'unsafe-inline'", "font-src 'self' data:",
-                           "https://api.veko.example wss://api.veko.example", "http://127.0.0.1:3001",
-                           "http://127.0.0.1:3002", "https://o0.ingest.sentry.io",
-                           "img-src 'self' data: http://127.0.0.1:3001 https://api.veko.example https://veko.example "
-                           "https://*.veko.example;",
-                           "frame-src https://*.tradingview.com https://*.tradingview-widget.com"})
+  for (const char* part :
+       {"default-src 'self'", "script-src 'self' 'unsafe-inline';", "style-src 'self' 'unsafe-inline'",
+        "font-src 'self' data:", "https://api.veko.example wss://api.veko.example", "http://127.0.0.1:3001",
+        "http://127.0.0.1:3002", "https://o0.ingest.sentry.io",
+        "img-src 'self' data: http://127.0.0.1:3001 https://api.veko.example https://veko.example "
+        "https://*.veko.example;",
+        "frame-src https://*.tradingview.com https://*.tradingview-widget.com"})
     EXPECT_NE(p.find(part), std::string::npos) << part;
   // No remote script host may run in the document that holds the bridge, and images come
   // only from known hosts, not from any https address.

@@ -12,8 +12,8 @@ using veko::shell::assets::resolve_path;
 
 namespace {
 
-const std::set<std::string, std::less<>> kFiles = {"/index.html", "/assets/app-1a2b.js", "/about.html",
-                                                   "/docs/index.html", "/a b.txt", "/%41.txt"};
+const std::set<std::string, std::less<>> kFiles = {
+    "/index.html", "/assets/app-1a2b.js", "/about.html", "/docs/index.html", "/a b.txt", "/%41.txt"};
 
 bool exists(std::string_view key) { return kFiles.count(key) > 0; }
 

@@ -47,25 +47,31 @@ TEST(FatalReport, ChainsToThePreviousHandler) {
         install_fatal_handler();
         VEKO_FATAL("it broke");
       },
-      ::testing::ExitedWithCode(3), "\\[veko-shell\\] at .*startup_test.cpp:[0-9]+: it broke\n(.|\n)*previous handler ran");
+      ::testing::ExitedWithCode(3),
+      "\\[veko-shell\\] at .*startup_test.cpp:[0-9]+: it broke\n(.|\n)*previous handler ran");
 }
 
 TEST(LargeStackThread, RunsWithTheRequestedStackAndReportsErrors) {
   std::size_t stack = 0;
   std::string error;
-  ASSERT_TRUE(run_on_thread_with_stack(8u << 20, [&] {
-    pthread_attr_t attr;
-    pthread_getattr_np(pthread_self(), &attr);
-    pthread_attr_getstacksize(&attr, &stack);
-    pthread_attr_destroy(&attr);
-  }, &error));
+  ASSERT_TRUE(run_on_thread_with_stack(
+      8u << 20,
+      [&] {
+        pthread_attr_t attr;
+        pthread_getattr_np(pthread_self(), &attr);
+        pthread_attr_getstacksize(&attr, &stack);
+        pthread_attr_destroy(&attr);
+      },
+      &error));
   EXPECT_GE(stack, 8u << 20);
   EXPECT_TRUE(error.empty());
 
-  ASSERT_TRUE(run_on_thread_with_stack(8u << 20, [] { throw std::runtime_error("no HOME"); }, &error));
+  ASSERT_TRUE(run_on_thread_with_stack(
+      8u << 20, [] { throw std::runtime_error("no HOME"); }, &error));
   EXPECT_EQ(error, "no HOME");
   // A stack the system cannot give: the thread is not created.
-  EXPECT_FALSE(run_on_thread_with_stack(~std::size_t{0} >> 1, [] {}, &error));
+  EXPECT_FALSE(run_on_thread_with_stack(
+      ~std::size_t{0} >> 1, [] {}, &error));
 }
 
 TEST(Languages, FromLocale) {

@@ -80,7 +80,8 @@ std::string describe(Failure f) {
       return "the signature is not valid: expected the Base64 text of the whole contents of the .sig file";
     case Failure::unsupported_signature: return "the release signature uses an unsupported algorithm";
     case Failure::key_mismatch: return "the release was signed with another key";
-    case Failure::bad_signature: return "signature verification failed: the downloaded file does not match its signature";
+    case Failure::bad_signature:
+      return "signature verification failed: the downloaded file does not match its signature";
     case Failure::bad_trusted_comment: return "signature verification failed: the trusted comment was altered";
     case Failure::unsigned_version: return "the release signature does not name its version";
     case Failure::version_mismatch: return "the signed version differs from the announced version";
@@ -136,10 +137,8 @@ Parsed<Signature> parse_signature(std::string_view file_text) {
   if (!sig || sig->size() != 74 || !global || global->size() != 64) return Failure::malformed_signature;
   Signature s;
   if ((*sig)[0] != 'E') return Failure::unsupported_signature;
-  if ((*sig)[1] == 'D')
-    s.prehashed = true;
-  else if ((*sig)[1] != 'd')
-    return Failure::unsupported_signature;
+  if ((*sig)[1] == 'D') s.prehashed = true;
+  else if ((*sig)[1] != 'd') return Failure::unsupported_signature;
   std::copy_n(sig->begin() + 2, 8, s.key_id.begin());
   std::copy_n(sig->begin() + 10, 64, s.signature.begin());
   s.trusted_comment = std::string(lines[2].substr(kTrusted.size()));
@@ -159,8 +158,7 @@ std::optional<Failure> verify(const PublicKey& key, const Signature& sig, std::s
   }
   std::vector<std::uint8_t> global(sig.signature.begin(), sig.signature.end());
   global.insert(global.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
-  if (!ed25519_ok(sig.global_signature.data(), global.data(), global.size(), key))
-    return Failure::bad_trusted_comment;
+  if (!ed25519_ok(sig.global_signature.data(), global.data(), global.size(), key)) return Failure::bad_trusted_comment;
   return std::nullopt;
 }
 

@@ -16,8 +16,8 @@ namespace veko::shell::minisign {
 
 enum class Failure {
   empty_key,
-  malformed_key,          // not two lines, not Base64, wrong length
-  unsupported_key,        // key algorithm is not "Ed"
+  malformed_key,    // not two lines, not Base64, wrong length
+  unsupported_key,  // key algorithm is not "Ed"
   empty_signature,
   malformed_signature,    // not Base64 or not the four-line layout
   unsupported_signature,  // algorithm neither "Ed" nor "ED"

@@ -77,7 +77,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
     for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+      value.remove_suffix(1);
     if (name == "location") f->location = value;
     if (name == "content-length") {
       try {
@@ -169,7 +170,8 @@ std::string http_get(const HttpScope& scope, std::string url, Fetch& f, long tim
 UpdateSource update_source(std::string_view api_url, std::string_view api_origin, std::string_view maker_domain,
                            const std::vector<int>& dev_backend_ports, bool development) {
   if (development)
-    return {std::string(api_url) + "/updater/latest", HttpScope::from_config(api_origin, maker_domain, dev_backend_ports)};
+    return {std::string(api_url) + "/updater/latest",
+            HttpScope::from_config(api_origin, maker_domain, dev_backend_ports)};
   std::vector<std::string> patterns{"https://*." + std::string(maker_domain)};
   // A misconfigured plain-http origin stays out of the scope, so the check refuses it.
   if (api_origin.starts_with("https://")) patterns.emplace_back(api_origin);
@@ -208,10 +210,9 @@ void UpdateComponent::invoke(Invocation inv) {
   std::shared_ptr<Channel> channel;
   if (auto it = inv.args.find("onEvent"); it != inv.args.end())
     if (auto id = channel_id(*it)) channel = std::make_shared<Channel>(inv.callback, *id);
-  worker_.post([this, update, channel, then_install = cmd == "download_and_install",
-                respond = std::move(inv.respond)]() mutable {
-    download(update, channel, then_install, std::move(respond));
-  });
+  worker_.post(
+      [this, update, channel, then_install = cmd == "download_and_install",
+       respond = std::move(inv.respond)]() mutable { download(update, channel, then_install, std::move(respond)); });
 }
 
 void UpdateComponent::check(Responder respond) {
@@ -230,15 +231,18 @@ void UpdateComponent::check(Responder respond) {
   if (body.is_discarded())
     return respond(CommandResult::failure(json_depth_within(f.body) ? "the updater response is not valid JSON"
                                                                     : "the updater response nests too deeply"));
-  auto parsed = updater::parse_manifest(body, updater::platform_targets(settings_.platform, std::string(installer_->kind())));
+  auto parsed =
+      updater::parse_manifest(body, updater::platform_targets(settings_.platform, std::string(installer_->kind())));
   if (auto* e = std::get_if<std::string>(&parsed)) return respond(CommandResult::failure(*e));
   auto& release = std::get<updater::ReleaseInfo>(parsed);
   auto offered = minisign::parse_version(release.version);
   auto running = minisign::parse_version(settings_.current_version);
-  if (!offered || !running || minisign::compare(*offered, *running) <= 0) return respond(CommandResult::success(nullptr));
+  if (!offered || !running || minisign::compare(*offered, *running) <= 0)
+    return respond(CommandResult::success(nullptr));
 
   // Without a usable built-in key nothing could ever be verified: say so now, not after a download.
-  if (auto key = minisign::parse_public_key_setting(settings_.public_key); std::holds_alternative<minisign::Failure>(key))
+  if (auto key = minisign::parse_public_key_setting(settings_.public_key);
+      std::holds_alternative<minisign::Failure>(key))
     return respond(CommandResult::failure(minisign::describe(std::get<minisign::Failure>(key))));
 
   auto u = std::make_shared<Update>();
@@ -272,11 +276,13 @@ void UpdateComponent::download(std::shared_ptr<Update> u, std::shared_ptr<Channe
     respond(std::move(r));
   };
   std::string tmpl = (settings_.temp_root / "veko-update-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) return done(CommandResult::failure(std::string("cannot create a temporary folder: ") + std::strerror(errno)));
+  if (!::mkdtemp(tmpl.data()))
+    return done(CommandResult::failure(std::string("cannot create a temporary folder: ") + std::strerror(errno)));
   file->dir = tmpl;
   file->file = file->dir / ("veko-terminal-update." + std::string(installer_->kind()));
   int fd = ::open(file->file.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return done(CommandResult::failure(std::string("cannot create the download file: ") + std::strerror(errno)));
+  if (fd < 0)
+    return done(CommandResult::failure(std::string("cannot create the download file: ") + std::strerror(errno)));
 
   Fetch f;
   f.fd = fd;
@@ -301,17 +307,17 @@ void UpdateComponent::download(std::shared_ptr<Update> u, std::shared_ptr<Channe
   std::optional<minisign::Failure> failure;
   const std::uint64_t size = f.received;
   if (size == 0) {
-    failure = minisign::check_release({settings_.public_key, u->release.signature, u->release.version,
-                                       settings_.current_version}, {});
+    failure = minisign::check_release(
+        {settings_.public_key, u->release.signature, u->release.version, settings_.current_version}, {});
   } else {
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (map == MAP_FAILED) {
       ::close(fd);
       return done(CommandResult::failure("cannot read the downloaded file"));
     }
-    failure = minisign::check_release({settings_.public_key, u->release.signature, u->release.version,
-                                       settings_.current_version},
-                                      std::span(static_cast<const std::uint8_t*>(map), size));
+    failure = minisign::check_release(
+        {settings_.public_key, u->release.signature, u->release.version, settings_.current_version},
+        std::span(static_cast<const std::uint8_t*>(map), size));
     ::munmap(map, size);
   }
   ::close(fd);

@@ -26,7 +26,7 @@ struct UpdaterSettings {
   std::string public_key;       // Base64 of the minisign public-key file
   std::string current_version;  // the running build
   std::string platform = "linux-x86_64";
-  HttpScope scope{{}};          // where the manifest and the download may come from
+  HttpScope scope{{}};  // where the manifest and the download may come from
   std::filesystem::path temp_root = std::filesystem::temp_directory_path();
   std::uint64_t max_bytes = 1ull << 30;
 };

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include <brotli/encode.h>
-#include <nlohmann/json.hpp>
 #include <sodium.h>
+#include <nlohmann/json.hpp>
 
 #include "assets/perfect_hash.h"
 
@@ -173,8 +173,8 @@ int main(int argc, char** argv) {
     emit_bytes(out, "icon", args.icon.empty() ? std::string() : read_file(args.icon));
     out << "const EmbeddedFile files[] = {\n";
     for (std::size_t i = 0; i < sorted_keys.size(); ++i)
-      out << "  {" << cpp_string(sorted_keys[i]) << ", f" << i << ", sizeof f" << i << ", "
-          << decoded_sizes[i] << "},\n";
+      out << "  {" << cpp_string(sorted_keys[i]) << ", f" << i << ", sizeof f" << i << ", " << decoded_sizes[i]
+          << "},\n";
     if (sorted_keys.empty()) out << "  {\"\", nullptr, 0, 0},\n";
     out << "};\nconst std::uint32_t seeds[] = {";
     for (auto s : table.seeds) out << s << ',';
@@ -194,12 +194,11 @@ int main(int argc, char** argv) {
         << table.slots.size() << "), std::span(files, " << sorted_keys.size() << ")};\n  return t;\n}\n"
         << "std::span<const std::string_view> injected_script_hashes() { return std::span(hashes, "
         << args.scripts.size() << "); }\n"
-        << "std::span<const std::string_view> injected_scripts() { return std::span(scripts, "
-        << args.scripts.size() << "); }\n"
+        << "std::span<const std::string_view> injected_scripts() { return std::span(scripts, " << args.scripts.size()
+        << "); }\n"
         << "std::string_view bridge_relay_script() { return R\"veko_js("
         << (args.relay.empty() ? std::string() : read_file(args.relay)) << ")veko_js\"; }\n"
-        << "std::string_view configured_policy() { return " << cpp_string(policy_from_config(config))
-        << "; }\n"
+        << "std::string_view configured_policy() { return " << cpp_string(policy_from_config(config)) << "; }\n"
         << "std::span<const unsigned char> window_icon_png() { return std::span(icon, "
         << (args.icon.empty() ? "0" : "sizeof icon") << "); }\n"
         << "}  // namespace veko::shell::assets\n";

@@ -119,18 +119,17 @@ int sign(const std::map<std::string, std::string>& opt, bool prehash) {
   const std::string& version = opt.at("--version");
   const auto parsed = ms::parse_version(version);
   if (!parsed) die("not a release version: " + version);
-  std::string trusted = opt.count("--trusted-comment")
-                            ? opt.at("--trusted-comment")
-                            : "timestamp:" + std::to_string(std::time(nullptr)) + "\tfile:" + base +
-                                  (prehash ? "\thashed" : "");
+  std::string trusted = opt.count("--trusted-comment") ? opt.at("--trusted-comment")
+                                                       : "timestamp:" + std::to_string(std::time(nullptr)) +
+                                                             "\tfile:" + base + (prehash ? "\thashed" : "");
   if (auto named = ms::signed_version(trusted)) {
     auto v = ms::parse_version(*named);
     if (!v || ms::compare(*v, *parsed) != 0) die("the trusted comment names version " + *named + ", not " + version);
   } else {
     trusted += "\tversion:" + version;
   }
-  std::string untrusted = opt.count("--untrusted-comment") ? opt.at("--untrusted-comment")
-                                                            : "signature from minisign secret key";
+  std::string untrusted =
+      opt.count("--untrusted-comment") ? opt.at("--untrusted-comment") : "signature from minisign secret key";
 
   std::uint8_t sig[64];
   if (prehash) {
@@ -149,8 +148,8 @@ int sign(const std::map<std::string, std::string>& opt, bool prehash) {
   Bytes sig_line = {'E', static_cast<std::uint8_t>(prehash ? 'D' : 'd')};
   sig_line.insert(sig_line.end(), key.id, key.id + 8);
   sig_line.insert(sig_line.end(), sig, sig + 64);
-  std::string out = "untrusted comment: " + untrusted + "\n" + b64(sig_line) + "\ntrusted comment: " + trusted +
-                    "\n" + b64(Bytes(global, global + 64)) + "\n";
+  std::string out = "untrusted comment: " + untrusted + "\n" + b64(sig_line) + "\ntrusted comment: " + trusted + "\n" +
+                    b64(Bytes(global, global + 64)) + "\n";
   write_file(opt.count("--output") ? opt.at("--output") : file + ".minisig", out, 0644);
   sodium_memzero(key.sk, sizeof key.sk);
   return 0;

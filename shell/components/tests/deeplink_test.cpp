@@ -38,7 +38,9 @@ TEST(DeepLinkAddress, OnlyPrintableVekoAddressesPass) {
       {"veko://attribution?token=a b", false},
       {"veko://attribution?token=a\nb", false},
       {std::string("veko://a\0b", 10), false},
-      {"veko://attribution?token=espa\xc3\xb1" "a", false},
+      {"veko://attribution?token=espa\xc3\xb1"
+       "a",
+       false},
       {"", false},
       // Forms parsers read as another address.
       {"veko://user:pw@attribution?token=abc", false},
@@ -124,7 +126,8 @@ TEST(DeepLinkDelivery, LaterLinksQueueInOrderUntilListenedThenGoStraightThrough)
 TEST(DeepLinkDelivery, AnUnreadQueueKeepsOnlyTheNewestLinks) {
   Page page;
   auto links = page.make({});
-  for (std::size_t i = 0; i < kMaxPendingLinks + 5; ++i) links.receive({"veko://attribution?token=" + std::to_string(i)});
+  for (std::size_t i = 0; i < kMaxPendingLinks + 5; ++i)
+    links.receive({"veko://attribution?token=" + std::to_string(i)});
   page.listen(links);
   ASSERT_EQ(page.events.size(), 1u);
   ASSERT_EQ(page.events[0].size(), kMaxPendingLinks);
@@ -139,8 +142,8 @@ TEST(DeepLinkDelivery, ABurstOfHandOversIsDeliveredOnceAndRaisesTheWindowOnce) {
   page.listen(links);
   int raised = 0;
   std::vector<std::function<void()>> turns;
-  HandOverBurst burst(links, [&] { ++raised; },
-                      [&](std::function<void()> turn) { turns.push_back(std::move(turn)); });
+  HandOverBurst burst(
+      links, [&] { ++raised; }, [&](std::function<void()> turn) { turns.push_back(std::move(turn)); });
 
   constexpr std::size_t kCalls = 1000;
   for (std::size_t i = 0; i < kCalls; ++i)
@@ -171,8 +174,7 @@ TEST(DeepLinkDelivery, ABurstOfHandOversIsDeliveredOnceAndRaisesTheWindowOnce) {
 TEST(DeepLinkDelivery, SubscribingThroughTheEventComponentReleasesTheLaunchLink) {
   EventComponent events;
   DeepLinkComponent links(
-      {"veko://attribution?token=cold"},
-      [&](const json& l) { events.emit(std::string(kNewLinkEvent), l); },
+      {"veko://attribution?token=cold"}, [&](const json& l) { events.emit(std::string(kNewLinkEvent), l); },
       [&] { return events.has_listener(std::string(kNewLinkEvent)); });
   events.set_listen_observer([&](const std::string& event) {
     if (event == kNewLinkEvent) links.listener_added();
@@ -181,7 +183,10 @@ TEST(DeepLinkDelivery, SubscribingThroughTheEventComponentReleasesTheLaunchLink)
   std::vector<std::string> order;
   std::vector<json> delivered;
   auto subscribe = [&](const std::string& event) {
-    events.invoke(Invocation{"main", "event", "listen", {{"event", event}, {"handler", 7}},
+    events.invoke(Invocation{"main",
+                             "event",
+                             "listen",
+                             {{"event", event}, {"handler", 7}},
                              [&](CommandResult r) { order.push_back(r.ok ? "answer" : "refused"); },
                              [&](std::uint32_t, json p) {
                                order.push_back("delivery");

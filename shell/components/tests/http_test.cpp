@@ -10,8 +10,8 @@
 #include <functional>
 #include <future>
 
-#include "support.h"
 #include "local_server.h"
+#include "support.h"
 
 namespace veko::shell {
 namespace {
@@ -29,7 +29,8 @@ CommandResult wait(std::future<CommandResult>& f) {
 std::future<CommandResult> call_async(Component& c, const std::string& command, json args) {
   auto p = std::make_shared<std::promise<CommandResult>>();
   auto f = p->get_future();
-  c.invoke(Invocation{"main", "http", command, std::move(args), [p](CommandResult r) { p->set_value(std::move(r)); }, {}});
+  c.invoke(
+      Invocation{"main", "http", command, std::move(args), [p](CommandResult r) { p->set_value(std::move(r)); }, {}});
   return f;
 }
 
@@ -150,7 +151,7 @@ TEST_F(HttpTest, RequestBodyHeadersAndMethodArriveIntact) {
   for (unsigned char c : payload) bytes.push_back(c);
   auto r = send("/echo", {{"method", "post"},
                           {"headers", json::array({json::array({"Authorization", "Bearer t0k"}),
-                                                    json::array({"Content-Type", "application/json"})})},
+                                                   json::array({"Content-Type", "application/json"})})},
                           {"data", bytes}});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.value["status"], 201);
@@ -191,9 +192,8 @@ TEST_F(HttpTest, OutOfScopeAddressesAreRefusedWithoutConnecting) {
 }
 
 TEST_F(HttpTest, RedirectsInScopeAreFollowedLikeABrowser) {
-  server_.svr.Post("/see-other", [](const httplib::Request&, httplib::Response& res) {
-    res.set_redirect("/landing", 303);
-  });
+  server_.svr.Post("/see-other",
+                   [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/landing", 303); });
   server_.svr.Get("/landing", [](const httplib::Request& req, httplib::Response& res) {
     res.set_content(req.method + "|" + req.get_header_value("Authorization") + "|" + req.body, "text/plain");
   });
@@ -204,7 +204,9 @@ TEST_F(HttpTest, RedirectsInScopeAreFollowedLikeABrowser) {
     res.set_content("auth=" + req.get_header_value("Authorization"), "text/plain");
   });
 
-  auto r = send("/see-other", {{"method", "POST"}, {"headers", json::array({json::array({"Authorization", "Bearer same-origin"})})}, {"data", json::array({65})}});
+  auto r = send("/see-other", {{"method", "POST"},
+                               {"headers", json::array({json::array({"Authorization", "Bearer same-origin"})})},
+                               {"data", json::array({65})}});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.value["url"], server_.origin() + "/landing");
   EXPECT_EQ(read_all(r.value["rid"]), "GET|Bearer same-origin|");
@@ -316,8 +318,9 @@ TEST_F(HttpTest, UnreadBodiesAreFreedWhenTheHandleClosesOrThePageGoes) {
     const char* name;
     std::function<void(HttpComponent&, ResourceTable&, std::uint32_t)> release;
   };
-  for (const Case& c : {Case{"closed handle", [](HttpComponent&, ResourceTable& t, std::uint32_t rid) { t.close(rid); }},
-                        Case{"page gone", [](HttpComponent& h, ResourceTable&, std::uint32_t) { h.page_gone("main"); }}}) {
+  for (const Case& c :
+       {Case{"closed handle", [](HttpComponent&, ResourceTable&t, std::uint32_t rid) { t.close(rid); }},
+        Case{"page gone", [](HttpComponent&h, ResourceTable&, std::uint32_t) { h.page_gone("main"); }}}) {
     auto r = send("/large");
     ASSERT_TRUE(r.ok) << r.error;
     auto rid = r.value["rid"].get<std::uint32_t>();
@@ -344,7 +347,8 @@ TEST_F(HttpTest, APageGoingAwayLeavesOtherWindowsHandlesOpen) {
   auto mine = call(*http_, "fetch", config("/ok"));
   std::promise<CommandResult> p;
   auto f = p.get_future();
-  http_->invoke(Invocation{"signin", "http", "fetch", config("/ok"), [&p](CommandResult r) { p.set_value(std::move(r)); }, {}});
+  http_->invoke(
+      Invocation{"signin", "http", "fetch", config("/ok"), [&p](CommandResult r) { p.set_value(std::move(r)); }, {}});
   auto theirs = f.get();
   ASSERT_TRUE(mine.ok && theirs.ok);
   http_->page_gone("main");

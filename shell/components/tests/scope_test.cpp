@@ -5,9 +5,7 @@
 namespace veko::shell {
 namespace {
 
-HttpScope shell_scope() {
-  return HttpScope::from_config("https://api.veko.example", "veko.example", {3001, 3002});
-}
+HttpScope shell_scope() { return HttpScope::from_config("https://api.veko.example", "veko.example", {3001, 3002}); }
 
 TEST(HttpScope, AllowsTheFourOriginsAtAnyPath) {
   const char* allowed[] = {

@@ -80,7 +80,8 @@ class StoreTest : public ::testing::Test {
   std::unique_ptr<StoreComponent> make(unsigned char key_byte = 7) {
     return make_with(std::make_shared<FakeSecrets>(SecretOutcome::found, key_filled_with(key_byte)));
   }
-  std::unique_ptr<StoreComponent> make_with(std::shared_ptr<platform::SecretService> secrets, StoreOptions options = {}) {
+  std::unique_ptr<StoreComponent> make_with(std::shared_ptr<platform::SecretService> secrets,
+                                            StoreOptions options = {}) {
     options.background_retries = false;
     return std::make_unique<StoreComponent>(table_, data(), std::move(secrets), std::move(options));
   }
@@ -188,8 +189,8 @@ TEST_F(StoreTest, TokensAreEncryptedAtRestAndReadBackPlain) {
     EXPECT_EQ(call(*store, "get", {{"rid", rid}, {"key", "veko:accessToken"}}).value, json::array({access, true}));
   }
   std::string raw = read_text(file());
-  for (const std::string& secret : {std::string("access-secret-4711"), std::string("refresh-secret-0815"),
-                                    std::string("eyJhbGciOiJIUzI1NiJ9")})
+  for (const std::string& secret :
+       {std::string("access-secret-4711"), std::string("refresh-secret-0815"), std::string("eyJhbGciOiJIUzI1NiJ9")})
     EXPECT_EQ(raw.find(secret), std::string::npos) << "found in the file: " << secret;
   json on_disk = json::parse(raw);
   EXPECT_TRUE(on_disk["veko:accessToken"]["$enc"].get<std::string>().starts_with("v1:"));
@@ -222,13 +223,13 @@ TEST_F(StoreTest, SwappedCiphertextDoesNotDecryptUnderTheOtherKeyName) {
   auto store = make();
   auto rid = load(*store);
   EXPECT_EQ(call(*store, "get", {{"rid", rid}, {"key", "veko:refreshToken"}}).value, json::array({nullptr, false}));
-  EXPECT_EQ(call(*store, "get", {{"rid", rid}, {"key", "veko:accessToken"}}).value,
-            json::array({"short-lived", true}));
+  EXPECT_EQ(call(*store, "get", {{"rid", rid}, {"key", "veko:accessToken"}}).value, json::array({"short-lived", true}));
 }
 
 TEST_F(StoreTest, PlaintextTokensFromAnOlderBuildAreReadAndRewrittenEncrypted) {
   fs::create_directories(data());
-  write_text(file(), R"({"veko:accessToken":"legacy-access-123","veko:refreshToken":"legacy-refresh-456","veko:lang":"es"})");
+  write_text(file(),
+             R"({"veko:accessToken":"legacy-access-123","veko:refreshToken":"legacy-refresh-456","veko:lang":"es"})");
   auto store = make();
   auto rid = load(*store);
   EXPECT_EQ(call(*store, "get", {{"rid", rid}, {"key", "veko:accessToken"}}).value,
@@ -481,7 +482,7 @@ TEST_F(KeyringTest, AKeyFileMovesIntoTheServiceOnceOneAnswers) {
   keyring->set(SecretOutcome::found);  // answers, holding no key yet
   store->retry_secret_service();       // asks
   store->flush();
-  store->retry_secret_service();       // moves the key
+  store->retry_secret_service();  // moves the key
   store->flush();
   EXPECT_EQ(keyring->held(), file_key);
   EXPECT_FALSE(fs::exists(data() / platform::kStoreKeyFile));
@@ -521,7 +522,8 @@ TEST_F(StoreTest, TheStoreMovesOutOfTheWebProfileAndNoNameReachesIt) {
 
   auto store = make_with(none, StoreOptions{profile});
   auto rid = load(*store);
-  EXPECT_EQ(call(*store, "get", {{"rid", rid}, {"key", "veko:refreshToken"}}).value, json::array({"kept-across", true}));
+  EXPECT_EQ(call(*store, "get", {{"rid", rid}, {"key", "veko:refreshToken"}}).value,
+            json::array({"kept-across", true}));
   EXPECT_FALSE(fs::exists(profile / "session.json"));
   EXPECT_FALSE(fs::exists(profile / platform::kStoreKeyFile));
   EXPECT_TRUE(fs::exists(data() / platform::kStoreKeyFile));
@@ -535,7 +537,8 @@ TEST_F(StoreTest, TheStoreMovesOutOfTheWebProfileAndNoNameReachesIt) {
 
 // Against a real keyring on a private session bus (secret_service_check.sh sets it up).
 TEST(RealSecretService, LockedIsBusyAndAnExistingKeyIsNeverReplaced) {
-  if (!std::getenv("VEKO_REAL_SECRET_SERVICE")) GTEST_SKIP() << "needs the throwaway keyring of secret_service_check.sh";
+  if (!std::getenv("VEKO_REAL_SECRET_SERVICE"))
+    GTEST_SKIP() << "needs the throwaway keyring of secret_service_check.sh";
   auto service = platform::make_secret_service("com.veko.terminal.check");
   EXPECT_EQ(service->lookup(false).outcome, SecretOutcome::missing);
   auto stored = service->store(key_filled_with(1));

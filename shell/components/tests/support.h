@@ -17,7 +17,10 @@ namespace veko::shell::test_support {
 inline CommandResult call(Component& c, const std::string& command, json args = json::object()) {
   std::promise<CommandResult> p;
   auto f = p.get_future();
-  c.invoke(Invocation{"main", std::string(c.name()), command, std::move(args),
+  c.invoke(Invocation{"main",
+                      std::string(c.name()),
+                      command,
+                      std::move(args),
                       [p = std::make_shared<std::promise<CommandResult>>(std::move(p))](CommandResult r) {
                         p->set_value(std::move(r));
                       },

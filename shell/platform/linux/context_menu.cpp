@@ -35,12 +35,9 @@ bool in_place(WebKitContextMenuAction a, bool devtools) {
     case WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_LOOP:
     case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PLAY:
     case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PAUSE:
-    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_MUTE:
-      return true;
-    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
-      return devtools;
-    default:
-      return false;
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_MUTE: return true;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT: return devtools;
+    default: return false;
   }
 }
 

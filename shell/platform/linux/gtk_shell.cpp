@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "assets/decode.h"
-#include "bridge/bounded_json.h"
-#include "bridge/permissions.h"
 #include "assets/mime.h"
 #include "assets/policy.h"
 #include "assets/resolve.h"
+#include "bridge/bounded_json.h"
+#include "bridge/permissions.h"
 #include "platform/linux/context_menu.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/rendering.h"
@@ -103,9 +103,8 @@ void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer self_
   if (!uri.starts_with(self->config_.app_origin + "/") && uri != self->config_.app_origin)
     return finish_error(request, "unknown host in " + uri);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  auto r = assets::resolve_path(path ? path : "", [&](std::string_view key) {
-    return assets::lookup(*self->config_.files, key) != nullptr;
-  });
+  auto r = assets::resolve_path(
+      path ? path : "", [&](std::string_view key) { return assets::lookup(*self->config_.files, key) != nullptr; });
   if (debug_enabled())
     for (const auto& line : r.debug) std::fprintf(stderr, "[veko-shell] %s\n", line.c_str());
   if (!r.key) return finish_error(request, "asset not found: " + std::string(path ? path : ""));
@@ -145,8 +144,7 @@ CallbackSink GtkShell::sink_for(const std::shared_ptr<View>& view) {
     post_to_main([weak, script = std::move(script)] {
       auto v = weak.lock();
       if (!v || !v->web) return;
-      webkit_web_view_evaluate_javascript(v->web, script.c_str(), -1, kBridgeWorld, nullptr, nullptr, nullptr,
-                                          nullptr);
+      webkit_web_view_evaluate_javascript(v->web, script.c_str(), -1, kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
     });
   };
 }
@@ -199,11 +197,12 @@ gboolean GtkShell::on_message(WebKitUserContentManager*, JSCValue* value, WebKit
 
 void GtkShell::open_externally(const std::string& label, const std::string& uri) {
   // Same path and scope as the interface's own calls: a refused address stays refused.
-  router_.dispatch(label, "plugin:opener|open_url", json{{"url", uri}},
-                   [uri](CommandResult r) {
-                     if (!r.ok) std::fprintf(stderr, "[veko-shell] not opening %s: %s\n", uri.c_str(), r.error.c_str());
-                   },
-                   [](std::uint32_t, json) {});
+  router_.dispatch(
+      label, "plugin:opener|open_url", json{{"url", uri}},
+      [uri](CommandResult r) {
+        if (!r.ok) std::fprintf(stderr, "[veko-shell] not opening %s: %s\n", uri.c_str(), r.error.c_str());
+      },
+      [](std::uint32_t, json) {});
 }
 
 void GtkShell::apply(const View& view, const NavigationRequest& request, WebKitPolicyDecision* decision) {
@@ -216,8 +215,8 @@ void GtkShell::apply(const View& view, const NavigationRequest& request, WebKitP
     std::fprintf(stderr, "[veko-shell] navigation refused: %s: %s\n", url.substr(0, 300).c_str(), d.reason.c_str());
 }
 
-gboolean GtkShell::on_decide_policy(WebKitWebView* web, WebKitPolicyDecision* decision,
-                                    WebKitPolicyDecisionType type, gpointer self_ptr) {
+gboolean GtkShell::on_decide_policy(WebKitWebView* web, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer self_ptr) {
   auto* self = static_cast<GtkShell*>(self_ptr);
   auto view = self->view_of(web);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
@@ -361,7 +360,8 @@ WebKitWebView* GtkShell::new_web_view(bool with_bridge) {
   g_signal_connect(web, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(web, "create", G_CALLBACK(on_create), this);
   g_signal_connect(web, "context-menu", G_CALLBACK(on_context_menu), this);
-  g_signal_connect(web, "web-process-terminated", G_CALLBACK(+[](WebKitWebView* w, WebKitWebProcessTerminationReason r, gpointer) {
+  g_signal_connect(web, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView* w, WebKitWebProcessTerminationReason r, gpointer) {
                      std::fprintf(stderr, "[veko-shell] web process ended (%d); reloading\n", static_cast<int>(r));
                      webkit_web_view_reload(w);
                    }),
@@ -397,11 +397,10 @@ std::shared_ptr<View> GtkShell::add_window(const WindowConfig& w, bool with_brid
 
   if (with_bridge) {
     auto* ctx = new MessageContext{this, view};
-    g_signal_connect_data(webkit_web_view_get_user_content_manager(view->web),
-                          (std::string("script-message-with-reply-received::") + kMessageHandler).c_str(),
-                          G_CALLBACK(on_message), ctx,
-                          +[](gpointer p, GClosure*) { delete static_cast<MessageContext*>(p); },
-                          GConnectFlags(0));
+    g_signal_connect_data(
+        webkit_web_view_get_user_content_manager(view->web),
+        (std::string("script-message-with-reply-received::") + kMessageHandler).c_str(), G_CALLBACK(on_message), ctx,
+        +[](gpointer p, GClosure*) { delete static_cast<MessageContext*>(p); }, GConnectFlags(0));
     g_signal_connect(view->web, "load-changed", G_CALLBACK(on_load_changed), this);
   }
   // The press that may start a window drag.
@@ -418,14 +417,11 @@ std::shared_ptr<View> GtkShell::add_window(const WindowConfig& w, bool with_brid
                      return FALSE;
                    }),
                    view.get());
-  g_signal_connect(view->web, "close", G_CALLBACK(+[](WebKitWebView*, gpointer p) {
-                     gtk_window_close(static_cast<View*>(p)->window);
-                   }),
+  g_signal_connect(view->web, "close",
+                   G_CALLBACK(+[](WebKitWebView*, gpointer p) { gtk_window_close(static_cast<View*>(p)->window); }),
                    view.get());
-  g_signal_connect(view->window, "destroy", G_CALLBACK(+[](GtkWidget* win, gpointer self) {
-                     static_cast<GtkShell*>(self)->forget(win);
-                   }),
-                   this);
+  g_signal_connect(view->window, "destroy",
+                   G_CALLBACK(+[](GtkWidget* win, gpointer self) { static_cast<GtkShell*>(self)->forget(win); }), this);
   g_signal_connect(view->window, "realize", G_CALLBACK(+[](GtkWidget* win, gpointer p) {
                      auto* v = static_cast<View*>(p);
                      if (v->maximizable && v->minimizable) return;

@@ -26,8 +26,12 @@ class DebInstaller final : public Installer {
     // An argument vector, never a shell line: the path reaches apt-get as one word. apt-get
     // (rather than dpkg -i) also brings in new dependencies of the release.
     std::string path = file.string();
-    std::vector<char*> argv = {const_cast<char*>(kPkexec), const_cast<char*>(kAptGet),
-                               const_cast<char*>("install"), const_cast<char*>("-y"), path.data(), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(kPkexec),
+                               const_cast<char*>(kAptGet),
+                               const_cast<char*>("install"),
+                               const_cast<char*>("-y"),
+                               path.data(),
+                               nullptr};
     pid_t pid = 0;
     if (int rc = posix_spawn(&pid, kPkexec, nullptr, nullptr, argv.data(), environ); rc != 0)
       return std::string("cannot start the package installer: ") + std::strerror(rc);

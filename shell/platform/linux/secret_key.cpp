@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
-#include <cstdlib>
-#include <cstring>
 
 #include "gobject_ptr.h"
 
@@ -26,7 +26,14 @@ const SecretSchema* schema() {
                                  {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                   {"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                   {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                 0,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr};
   return &s;
 }
 
@@ -40,7 +47,8 @@ std::optional<StoreKey> from_base64(const char* text) {
   StoreKey key;
   size_t len = 0;
   if (sodium_base642bin(key.data(), key.size(), text, std::strlen(text), nullptr, &len, nullptr,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 || len != key.size())
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      len != key.size())
     return std::nullopt;
   return key;
 }
@@ -77,8 +85,7 @@ bool write_fully(int fd, const unsigned char* p, size_t n) {
 // A short or unreadable key file protects nothing (secrets are only written once the key
 // exists), so it is replaced. link() publishes the finished file atomically and loses
 // cleanly to a concurrent creator.
-std::optional<StoreKey> create_key_file(const std::filesystem::path& dir, const StoreKey& key,
-                                        std::string* error) {
+std::optional<StoreKey> create_key_file(const std::filesystem::path& dir, const StoreKey& key, std::string* error) {
   auto final_path = dir / kStoreKeyFile;
   auto tmp = dir / (std::string(kStoreKeyFile) + ".tmp" + std::to_string(::getpid()));
   ::unlink(tmp.c_str());
@@ -176,11 +183,8 @@ SecretAnswer from_error(GError* err) {
       case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
       case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
       case G_DBUS_ERROR_SPAWN_PERMISSIONS_INVALID:
-      case G_DBUS_ERROR_SPAWN_FILE_INVALID:
-        a.outcome = SecretOutcome::no_service;
-        break;
-      default:
-        break;
+      case G_DBUS_ERROR_SPAWN_FILE_INVALID: a.outcome = SecretOutcome::no_service; break;
+      default: break;
     }
   } else if (err && (g_error_matches(err, G_IO_ERROR, G_IO_ERROR_NOT_FOUND) ||
                      g_error_matches(err, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED))) {
@@ -222,9 +226,9 @@ class LibsecretService final : public SecretService {
     if (!tracked) return {SecretOutcome::busy, std::nullopt, "stopping"};
     std::string b64 = to_base64(key);
     GError* err = nullptr;
-    gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Veko Terminal store key",
-                                             b64.c_str(), deadline.get(), &err, "application", id_.c_str(),
-                                             "purpose", "store-key", nullptr);
+    gboolean ok =
+        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Veko Terminal store key", b64.c_str(),
+                                   deadline.get(), &err, "application", id_.c_str(), "purpose", "store-key", nullptr);
     sodium_memzero(b64.data(), b64.size());
     if (!ok) return from_error(err);
     return {SecretOutcome::found, key, "stored"};

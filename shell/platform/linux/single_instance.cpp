@@ -113,10 +113,9 @@ InstanceRole claim_single_instance(const std::string& name, const std::vector<st
 
   // DBUS_NAME_FLAG_DO_NOT_QUEUE (4): answered 1 when this process owns it, 3 when another does.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    GVariantPtr reply(g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "RequestName",
-                                                  g_variant_new("(su)", name.c_str(), 4u), G_VARIANT_TYPE("(u)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error));
+    GVariantPtr reply(g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", name.c_str(), 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error));
     if (!reply) {
       debug("cannot ask for the instance name: ", error->message);
       g_clear_error(&error);

@@ -20,11 +20,12 @@ json monitor_json(GdkMonitor* m) {
   gdk_monitor_get_workarea(m, &work);
   const int s = gdk_monitor_get_scale_factor(m);
   const char* model = gdk_monitor_get_model(m);
-  return json{{"name", model ? json(model) : json(nullptr)},
-              {"size", size_of(geo.width * s, geo.height * s)},
-              {"position", point(geo.x * s, geo.y * s)},
-              {"workArea", {{"position", point(work.x * s, work.y * s)}, {"size", size_of(work.width * s, work.height * s)}}},
-              {"scaleFactor", s}};
+  return json{
+      {"name", model ? json(model) : json(nullptr)},
+      {"size", size_of(geo.width * s, geo.height * s)},
+      {"position", point(geo.x * s, geo.y * s)},
+      {"workArea", {{"position", point(work.x * s, work.y * s)}, {"size", size_of(work.width * s, work.height * s)}}},
+      {"scaleFactor", s}};
 }
 
 std::string target_label(const Invocation& inv) {
@@ -60,7 +61,8 @@ class WindowComponent final : public Component {
       return ok(point(x * scale, y * scale));
     }
     if (c == "inner_size") {
-      int w = gtk_widget_get_allocated_width(GTK_WIDGET(v->web)), h = gtk_widget_get_allocated_height(GTK_WIDGET(v->web));
+      int w = gtk_widget_get_allocated_width(GTK_WIDGET(v->web)),
+          h = gtk_widget_get_allocated_height(GTK_WIDGET(v->web));
       return ok(size_of(w * scale, h * scale));
     }
     if (c == "outer_size") {
@@ -91,11 +93,13 @@ class WindowComponent final : public Component {
       return ok(dark ? "dark" : "light");
     }
     GdkDisplay* display = gtk_widget_get_display(widget);
-    if (c == "current_monitor") return ok(gdk ? monitor_json(gdk_display_get_monitor_at_window(display, gdk)) : json(nullptr));
+    if (c == "current_monitor")
+      return ok(gdk ? monitor_json(gdk_display_get_monitor_at_window(display, gdk)) : json(nullptr));
     if (c == "primary_monitor") return ok(monitor_json(gdk_display_get_primary_monitor(display)));
     if (c == "available_monitors") {
       json all = json::array();
-      for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) all.push_back(monitor_json(gdk_display_get_monitor(display, i)));
+      for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+        all.push_back(monitor_json(gdk_display_get_monitor(display, i)));
       return ok(all);
     }
     if (c == "monitor_from_point") {
@@ -117,11 +121,14 @@ class WindowComponent final : public Component {
                                    static_cast<gint>(b->y_root), b->time);
         return ok();
       }
-      static const std::pair<const char*, GdkWindowEdge> edges[] = {
-          {"East", GDK_WINDOW_EDGE_EAST},         {"North", GDK_WINDOW_EDGE_NORTH},
-          {"NorthEast", GDK_WINDOW_EDGE_NORTH_EAST}, {"NorthWest", GDK_WINDOW_EDGE_NORTH_WEST},
-          {"South", GDK_WINDOW_EDGE_SOUTH},       {"SouthEast", GDK_WINDOW_EDGE_SOUTH_EAST},
-          {"SouthWest", GDK_WINDOW_EDGE_SOUTH_WEST}, {"West", GDK_WINDOW_EDGE_WEST}};
+      static const std::pair<const char*, GdkWindowEdge> edges[] = {{"East", GDK_WINDOW_EDGE_EAST},
+                                                                    {"North", GDK_WINDOW_EDGE_NORTH},
+                                                                    {"NorthEast", GDK_WINDOW_EDGE_NORTH_EAST},
+                                                                    {"NorthWest", GDK_WINDOW_EDGE_NORTH_WEST},
+                                                                    {"South", GDK_WINDOW_EDGE_SOUTH},
+                                                                    {"SouthEast", GDK_WINDOW_EDGE_SOUTH_EAST},
+                                                                    {"SouthWest", GDK_WINDOW_EDGE_SOUTH_WEST},
+                                                                    {"West", GDK_WINDOW_EDGE_WEST}};
       const std::string dir = inv.args.value("value", std::string());
       for (const auto& [n, edge] : edges)
         if (dir == n) {

@@ -10,16 +10,16 @@
 #include <future>
 #include <thread>
 
-#include "signing.h"
 #include "../../components/tests/local_server.h"
+#include "signing.h"
 
 namespace veko::shell {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::LocalServer;
 using testing::b64;
 using testing::Signer;
-using test_support::LocalServer;
 
 // Records what it was asked to install, and what the file looked like at that moment.
 class ProbeInstaller : public platform::Installer {
@@ -29,7 +29,8 @@ class ProbeInstaller : public platform::Installer {
     std::lock_guard lock(mu);
     installed_path = file;
     installed_bytes = testing::slurp(file);
-    struct stat f{}, d{};
+    struct stat f {
+    }, d{};
     ::lstat(file.c_str(), &f);
     ::lstat(file.parent_path().c_str(), &d);
     file_mode = f.st_mode & 07777;
@@ -72,9 +73,8 @@ class UpdaterTest : public ::testing::Test {
       std::lock_guard lock(mu_);
       res.set_content(served_, "application/octet-stream");
     });
-    server_.svr.Get("/releases/moved.deb", [](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect("/releases/pkg.deb");
-    });
+    server_.svr.Get("/releases/moved.deb",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/releases/pkg.deb"); });
     make();
   }
   void TearDown() override {
@@ -100,12 +100,13 @@ class UpdaterTest : public ::testing::Test {
     served_ = served;
     status_ = status;
   }
-  json release(const std::string& version, const std::string& signature_file, const std::string& path = "/releases/pkg.deb") {
-    return {{"version", version},
-            {"notes", "Faster charts"},
-            {"pub_date", "2026-12-01T10:00:00Z"},
-            {"platforms",
-             {{"linux-x86_64-deb", {{"url", server_.origin() + path}, {"signature", b64(signature_file)}}}}}};
+  json release(const std::string& version, const std::string& signature_file,
+               const std::string& path = "/releases/pkg.deb") {
+    return {
+        {"version", version},
+        {"notes", "Faster charts"},
+        {"pub_date", "2026-12-01T10:00:00Z"},
+        {"platforms", {{"linux-x86_64-deb", {{"url", server_.origin() + path}, {"signature", b64(signature_file)}}}}}};
   }
 
   Call invoke(const std::string& command, json args) {
@@ -155,18 +156,34 @@ TEST_F(UpdaterTest, CheckReadsTheManifestContract) {
       {"204", json::object(), 204, nullptr},
       {"same version", {{"version", "1.0.30"}, {"url", url}, {"signature", sig}}, 200, nullptr},
       {"older version", {{"version", "v1.0.2"}, {"url", url}, {"signature", sig}}, 200, nullptr},
-      {"top-level download", {{"version", "v1.0.31"}, {"url", url}, {"signature", sig}}, 200,
+      {"top-level download",
+       {{"version", "v1.0.31"}, {"url", url}, {"signature", sig}},
+       200,
        {{"version", "v1.0.31"}, {"currentVersion", "1.0.30"}, {"body", nullptr}, {"date", nullptr}}},
       {"plain target key",
-       {{"version", "1.1.0"}, {"notes", "n"}, {"pub_date", "2026-12-01T10:00:00.5+01:00"},
-        {"platforms", {{"windows-x86_64", {{"url", "x"}, {"signature", "y"}}}, {"linux-x86_64", {{"url", url}, {"signature", sig}}}}}},
-       200, {{"version", "1.1.0"}, {"body", "n"}, {"date", "2026-12-01T10:00:00.5+01:00"}}},
-      {"no url", {{"version", "1.0.31"}, {"signature", sig}}, 200, "the `url` field was not set on the updater response"},
-      {"no signature", {{"version", "1.0.31"}, {"url", url}}, 200,
+       {{"version", "1.1.0"},
+        {"notes", "n"},
+        {"pub_date", "2026-12-01T10:00:00.5+01:00"},
+        {"platforms",
+         {{"windows-x86_64", {{"url", "x"}, {"signature", "y"}}},
+          {"linux-x86_64", {{"url", url}, {"signature", sig}}}}}},
+       200,
+       {{"version", "1.1.0"}, {"body", "n"}, {"date", "2026-12-01T10:00:00.5+01:00"}}},
+      {"no url",
+       {{"version", "1.0.31"}, {"signature", sig}},
+       200,
+       "the `url` field was not set on the updater response"},
+      {"no signature",
+       {{"version", "1.0.31"}, {"url", url}},
+       200,
        "the `signature` field was not set on the updater response"},
-      {"no entry for this platform", {{"version", "1.0.31"}, {"platforms", {{"windows-x86_64", {{"url", url}, {"signature", sig}}}}}}, 200,
+      {"no entry for this platform",
+       {{"version", "1.0.31"}, {"platforms", {{"windows-x86_64", {{"url", url}, {"signature", sig}}}}}},
+       200,
        "the platform `linux-x86_64-deb` or `linux-x86_64` was not found on the response `platforms` object"},
-      {"bad date", {{"version", "1.0.31"}, {"pub_date", "yesterday"}, {"url", url}, {"signature", sig}}, 200,
+      {"bad date",
+       {{"version", "1.0.31"}, {"pub_date", "yesterday"}, {"url", url}, {"signature", sig}},
+       200,
        "invalid value for `pub_date`: yesterday"},
       {"server error", json::object(), 500, "the update endpoint answered with status 500"},
   };
@@ -224,7 +241,9 @@ TEST_F(UpdaterTest, AnOverDeepManifestFailsTheCheckAndTheNextCheckWorks) {
   const struct {
     std::size_t depth;
     const char* error;  // null: the release is offered
-  } cases[] = {{64, nullptr}, {10000, "the updater response nests too deeply"}, {100000, "the updater response nests too deeply"}};
+  } cases[] = {{64, nullptr},
+               {10000, "the updater response nests too deeply"},
+               {100000, "the updater response nests too deeply"}};
   for (const auto& c : cases) {
     for (const std::string& body : {manifest_with_notes(c.depth), nested(c.depth)}) {
       {
@@ -260,14 +279,23 @@ TEST(UpdateSource, ReleaseBuildsAskOnlyTheHttpsOriginLoopbackOnlyInDevelopment) 
     const char* endpoint;
     std::vector<std::pair<const char*, bool>> reach;
   } cases[] = {
-      {"release", "https://api.veko.example", false, "https://api.veko.example/updater/latest",
+      {"release",
+       "https://api.veko.example",
+       false,
+       "https://api.veko.example/updater/latest",
        {{"https://api.veko.example/updater/latest", true},
         {"https://cdn.veko.example/pkg.deb", true},
         {"http://127.0.0.1:3001/updater/latest", false},
         {"http://api.veko.example/updater/latest", false}}},
-      {"release with a plain-http origin", "http://api.veko.example", false, "http://api.veko.example/updater/latest",
+      {"release with a plain-http origin",
+       "http://api.veko.example",
+       false,
+       "http://api.veko.example/updater/latest",
        {{"http://api.veko.example/updater/latest", false}}},
-      {"development", "https://api.veko.example", true, "http://127.0.0.1:3001/updater/latest",
+      {"development",
+       "https://api.veko.example",
+       true,
+       "http://127.0.0.1:3001/updater/latest",
        {{"http://127.0.0.1:3001/updater/latest", true}, {"http://127.0.0.1:9999/updater/latest", false}}},
   };
   for (const auto& c : cases) {
@@ -279,7 +307,8 @@ TEST(UpdateSource, ReleaseBuildsAskOnlyTheHttpsOriginLoopbackOnlyInDevelopment) 
 
 TEST_F(UpdaterTest, DownloadReportsProgressThenInstallsTheVerifiedPrivateFile) {
   for (bool via_redirect : {false, true}) {
-    offer(release("1.0.31", signer_.sign(kPackage, via_redirect), via_redirect ? "/releases/moved.deb" : "/releases/pkg.deb"),
+    offer(release("1.0.31", signer_.sign(kPackage, via_redirect),
+                  via_redirect ? "/releases/moved.deb" : "/releases/pkg.deb"),
           kPackage);
     auto found = check();
     ASSERT_TRUE(found.ok && found.value.is_object()) << found.error;
@@ -296,7 +325,8 @@ TEST_F(UpdaterTest, DownloadReportsProgressThenInstallsTheVerifiedPrivateFile) {
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < c.events->size(); ++i) {
       EXPECT_EQ((*c.events)[i]["index"], i);
-      if ((*c.events)[i]["message"]["event"] == "Progress") sum += (*c.events)[i]["message"]["data"]["chunkLength"].get<std::uint64_t>();
+      if ((*c.events)[i]["message"]["event"] == "Progress")
+        sum += (*c.events)[i]["message"]["data"]["chunkLength"].get<std::uint64_t>();
     }
     EXPECT_EQ(sum, kPackage.size());
 
@@ -362,14 +392,13 @@ TEST_F(UpdaterTest, ClosingTheUpdateCancelsItsDownload) {
   std::condition_variable cv;
   bool released = false;
   server_.svr.Get("/releases/slow.deb", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider(
-        10 * kPackage.size(), "application/octet-stream",
-        [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-          if (offset == 0) return sink.write(kPackage.data(), 1000);
-          std::unique_lock lock(m);
-          cv.wait(lock, [&] { return released; });
-          return false;
-        });
+    res.set_content_provider(10 * kPackage.size(), "application/octet-stream",
+                             [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                               if (offset == 0) return sink.write(kPackage.data(), 1000);
+                               std::unique_lock lock(m);
+                               cv.wait(lock, [&] { return released; });
+                               return false;
+                             });
   });
   // Lets the server's handler go however the test ends.
   struct Release {
