@@ -8,7 +8,6 @@ import './account/register';
 import './assistant/register';
 import './workspace/register';
 import { BootStore } from './core/boot/bootStore';
-import { loadFeatures } from './core/boot/features';
 import type { GateInputs } from './core/boot/gate';
 import { setLanguageOverride } from './core/i18n';
 import { AppRoot } from './core/ui/AppRoot';
@@ -59,9 +58,8 @@ describe('every gate state shows something to act on', () => {
     ['a returning user', { ...signedIn, firstRun: 'no' }, 'main-shell', 'Press Ctrl+? for shortcuts'],
     // No feature supplies the desk picker yet: the main shell, with the step still to do.
     ['a first-run account', { ...signedIn, firstRun: 'yes', templateStepDone: false }, 'main-shell', 'Press Ctrl+? for shortcuts'],
-    ['signed in while the features still load', { ...signedIn, firstRun: 'no', featuresReady: false }, 'connecting', 'Try again'],
   ])('%s', async (_name, state, screen, action) => {
-    BootStore.setState({ isInitialized: false, isAuthenticated: false, isGuest: false, signInMode: null, firstRun: 'pending', templateStepDone: false, featuresReady: true, ...state });
+    BootStore.setState({ isInitialized: false, isAuthenticated: false, isGuest: false, signInMode: null, firstRun: 'pending', templateStepDone: false, ...state });
     act(() => root.render(<AppRoot />));
     const app = host.querySelector('.vk-app')!;
     expect(app.getAttribute('data-screen')).toBe(screen);
@@ -87,29 +85,18 @@ describe('every gate state shows something to act on', () => {
   });
 });
 
-describe('features loaded after the entry', () => {
-  it('hold the start-up actions until they arrive, then all run in step order', async () => {
+describe('start-up actions', () => {
+  it('run once the root mounts, in step order whatever the order they were registered in, and clean up on unmount', () => {
     const ran: string[] = [];
-    registerStartupAction(0.2, () => void ran.push('entry'));
-    let arrive: () => void = () => undefined;
-    loadFeatures(
-      () =>
-        new Promise<void>((resolve) => {
-          arrive = () => {
-            registerStartupAction(0.1, () => void ran.push('feature'));
-            resolve();
-          };
-        }),
-    );
+    registerStartupAction(0.2, () => {
+      ran.push('later');
+      return () => ran.push('later undone');
+    });
+    registerStartupAction(0.1, () => void ran.push('earlier'));
     BootStore.setState({ isInitialized: true, isAuthenticated: false, signInMode: null });
     act(() => root.render(<AppRoot />));
-    // The sign-in screens need none of the features.
-    expect(host.querySelector('.vk-app')!.getAttribute('data-screen')).toBe('welcome');
-    await act(async () => undefined);
-    expect(ran).toEqual([]);
-    expect(BootStore.getState().featuresReady).toBe(false);
-    await act(async () => arrive());
-    expect(ran).toEqual(['feature', 'entry']);
-    expect(BootStore.getState().featuresReady).toBe(true);
+    expect(ran.filter((r) => r === 'earlier' || r === 'later')).toEqual(['earlier', 'later']);
+    act(() => root.unmount());
+    expect(ran).toContain('later undone');
   });
 });

@@ -1,5 +1,4 @@
-// The signed-in features' registrations, gathered so they can load apart from the entry
-// (`core/boot/features.ts`); for now the entry imports them.
+// The signed-in features' registrations, gathered in one place; the entry imports them.
 import './workspace/register';
 import './assistant/register';
 import './watchlists/register';

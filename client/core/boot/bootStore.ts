@@ -23,7 +23,6 @@ export interface BootState extends GateInputs {
   completeTemplateStep(): void;
   dismissGuestBanner(): void;
   setHooks(h: BootHooks): void;
-  setFeaturesReady(ready: boolean): void;
 }
 
 function localStorageOrUndefined(): Storage | undefined {
@@ -41,8 +40,6 @@ export const BootStore = createStore<BootState>()((set) => ({
   signInMode: null,
   firstRun: 'pending',
   templateStepDone: templateStepDoneAtStart(localStorageOrUndefined()),
-  // Only a run that loads the features separately (the entry) clears this while they load.
-  featuresReady: true,
   guestBannerDismissed: false,
   hooks: {},
   setSession: (flags) => set(flags),
@@ -51,5 +48,4 @@ export const BootStore = createStore<BootState>()((set) => ({
   completeTemplateStep: () => set({ templateStepDone: true }),
   dismissGuestBanner: () => set({ guestBannerDismissed: true }),
   setHooks: (h) => set((s) => ({ hooks: { ...s.hooks, ...h } })),
-  setFeaturesReady: (featuresReady) => set({ featuresReady }),
 }));

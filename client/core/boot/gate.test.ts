@@ -8,7 +8,6 @@ const base: GateInputs = {
   signInMode: null,
   firstRun: 'no',
   templateStepDone: false,
-  featuresReady: true,
 };
 
 describe('screen gate', () => {
@@ -24,9 +23,6 @@ describe('screen gate', () => {
     ['first run, template not done', { firstRun: 'yes' }, 'template-pick'],
     ['first run, template done', { firstRun: 'yes', templateStepDone: true }, 'main-shell'],
     ['returning user', {}, 'main-shell'],
-    ['features still loading: the sign-in screens need none', { isAuthenticated: false, featuresReady: false }, 'welcome'],
-    ['features still loading: a returning user waits', { featuresReady: false }, 'spinner:session-restore'],
-    ['features still loading: so does a guest', { isGuest: true, featuresReady: false }, 'spinner:session-restore'],
   ])('%s', (_n, over, label) => {
     expect(bootLabel(chooseScreen({ ...base, ...over }))).toBe(label);
   });

@@ -10,8 +10,6 @@ export interface GateInputs {
   signInMode: SignInMode | null;
   firstRun: FirstRun;
   templateStepDone: boolean;
-  /** The signed-in features' code has loaded (it follows the entry, which draws the sign-in screens). */
-  featuresReady: boolean;
 }
 
 export type Screen =
@@ -37,8 +35,6 @@ export function chooseScreen(i: GateInputs, has: (s: FeatureScreen) => boolean =
     // Nothing to sign in with: wait on the restore screen, whose retry stays available.
     return has('welcome') ? { kind: 'welcome' } : { kind: 'connecting', context: 'session-restore' };
   }
-  // Signed in before the features' code arrived: a short wait, never a half-built main shell.
-  if (!i.featuresReady) return { kind: 'connecting', context: 'session-restore' };
   if (i.isGuest) return { kind: 'main-shell' };
   if (i.firstRun === 'pending') return { kind: 'connecting', context: 'onboarding-check' };
   if (i.firstRun === 'yes' && !i.templateStepDone && has('template-pick')) return { kind: 'template-pick' };

@@ -4,7 +4,6 @@ import { API_URL } from '../config';
 import { installOnlineWatcher } from '../connectivity';
 import { BootStore } from '../boot/bootStore';
 import { logBootState } from '../boot/bootLog';
-import { whenFeaturesSettled } from '../boot/features';
 import { bootLabel, chooseScreen, type FeatureScreen, type Screen } from '../boot/gate';
 import { ConnectingScreen } from './ConnectingScreen';
 import { MainShell } from './MainShell';
@@ -32,14 +31,13 @@ function useGateScreen(): Screen {
   const signInMode = useStore(BootStore, (s) => s.signInMode);
   const firstRun = useStore(BootStore, (s) => s.firstRun);
   const templateStepDone = useStore(BootStore, (s) => s.templateStepDone);
-  const featuresReady = useStore(BootStore, (s) => s.featuresReady);
   return useMemo(
     () =>
       chooseScreen(
-        { isInitialized, isAuthenticated, isGuest, signInMode, firstRun, templateStepDone, featuresReady },
+        { isInitialized, isAuthenticated, isGuest, signInMode, firstRun, templateStepDone },
         screenRegistered,
       ),
-    [isInitialized, isAuthenticated, isGuest, signInMode, firstRun, templateStepDone, featuresReady],
+    [isInitialized, isAuthenticated, isGuest, signInMode, firstRun, templateStepDone],
   );
 }
 
@@ -89,23 +87,16 @@ export function AppRoot() {
 
   useEffect(() => {
     const cleanups: (() => void)[] = [];
-    let unmounted = false;
-    // The features register actions of their own: all run together, in step order.
-    void whenFeaturesSettled().then(() => {
-      if (unmounted) return;
-      for (const { step, run } of startupActions()) {
-        try {
-          const cleanup = run();
-          if (typeof cleanup === 'function') cleanups.push(cleanup);
-        } catch (e) {
-          console.error(`[Veko:boot] start-up action ${step} failed`, e);
-        }
+    // The features registered actions of their own when the entry imported them: all run in step order.
+    for (const { step, run } of startupActions()) {
+      try {
+        const cleanup = run();
+        if (typeof cleanup === 'function') cleanups.push(cleanup);
+      } catch (e) {
+        console.error(`[Veko:boot] start-up action ${step} failed`, e);
       }
-    });
-    return () => {
-      unmounted = true;
-      cleanups.reverse().forEach((c) => c());
-    };
+    }
+    return () => cleanups.reverse().forEach((c) => c());
   }, []);
 
   return (
