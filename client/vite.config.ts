@@ -28,5 +28,6 @@ export default defineConfig({
     emptyOutDir: true,
   },
   server: { host: '127.0.0.1', port: 5173, fs: { allow: [resolve(here, '..')] } },
-  test: { root: here, environment: 'node', setupFiles: ['./testSetup.ts'], include: ['**/*.test.ts', '**/*.test.tsx'], exclude: ['node_modules/**', 'browser-tests/**'] },
+  // Worker threads start faster than forked processes; every file still gets fresh modules.
+  test: { root: here, pool: 'threads', environment: 'node', setupFiles: ['./testSetup.ts'], include: ['**/*.test.ts', '**/*.test.tsx'], exclude: ['node_modules/**', 'browser-tests/**'] },
 } as never);

@@ -7,7 +7,7 @@ src=$1
 tree=$2
 start=$SECONDS
 
-cmake -S "$src" -B "$tree" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+cmake -S "$src" -B "$tree" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DVEKO_SANITIZE=ON -DVEKO_BUILD_BENCH=OFF >"$tree.configure.log" 2>&1 || { cat "$tree.configure.log"; exit 1; }
 cmake --build "$tree" -j 2 --target veko_shell_components_tests veko_updater_tests veko_shell_nav_tests
 echo "sanitizer build: $((SECONDS - start)) s"

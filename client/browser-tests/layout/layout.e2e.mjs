@@ -2,7 +2,7 @@
 // splitter widths, automatic collapsing and asset drops. Run: node browser-tests/layout/layout.e2e.mjs
 // (VEKO_LAYOUT_DIST may name an existing build of the harness page, see variants.mjs).
 import assert from 'node:assert/strict';
-import { launchChromium, runChecks, serveDir } from '../harness.mjs';
+import { API, launchChromium, runChecks, serveDir } from '../harness.mjs';
 import { variantDist } from '../variants.mjs';
 
 const tabIds = (page) => page.$$eval('.dv-groupview .vk-tab', (els) => els.map((e) => e.dataset.tabId));
@@ -155,6 +155,9 @@ await runChecks(cleanups, async (check) => {
   cleanups.push(() => browser.close());
   for (const [name, run] of Object.entries(scenarios)) {
     const context = await browser.newContext({ viewport: { width: 1300, height: 800 } });
+    // The harness has no backend: the asset tabs' reads stop here instead of reaching whatever
+    // listens on the usual port (another check's stand-in).
+    await context.route(`${API}/**`, (route) => route.abort());
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));

@@ -22,6 +22,8 @@ function recordingProxy(state, seen) {
   const server = createServer((req, res) => {
     const entry = { method: req.method, path: req.url, status: 0, body: null };
     seen.push(entry);
+    // Nothing to forward to yet (the backend is starting): a caller gets an honest 503.
+    if (!state.target) return void res.writeHead(503).end();
     const up = httpRequest(`${state.target}${req.url}`, { method: req.method, headers: req.headers }, (r) => {
       entry.status = r.statusCode;
       res.writeHead(r.statusCode, r.headers);

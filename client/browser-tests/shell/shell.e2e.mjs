@@ -21,6 +21,8 @@ function delayingProxy(state, seen) {
     const entry = { method: req.method, path: req.url, origin: req.headers.origin ?? null, status: 0 };
     seen.push(entry);
     setTimeout(() => {
+      // Nothing to forward to yet (the backend is starting): a caller gets an honest 503.
+      if (!state.target) return void res.writeHead(503).end();
       const up = httpRequest(`${state.target}${req.url}`, { method: req.method, headers: req.headers }, (r) => {
         entry.status = r.statusCode;
         res.writeHead(r.statusCode, r.headers);
