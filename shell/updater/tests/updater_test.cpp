@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "../../components/tests/local_server.h"
@@ -388,31 +389,35 @@ TEST_F(UpdaterTest, AFailedInstallKeepsTheRunningProgram) {
 }
 
 TEST_F(UpdaterTest, ClosingTheUpdateCancelsItsDownload) {
-  std::mutex m;
-  std::condition_variable cv;
-  bool released = false;
-  server_.svr.Get("/releases/slow.deb", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider(10 * kPackage.size(), "application/octet-stream",
-                             [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                               if (offset == 0) return sink.write(kPackage.data(), 1000);
-                               std::unique_lock lock(m);
-                               cv.wait(lock, [&] { return released; });
-                               return false;
-                             });
-  });
-  // Lets the server's handler go however the test ends.
-  struct Release {
-    std::mutex& m;
-    std::condition_variable& cv;
-    bool& released;
-    ~Release() {
+  // The server's handler may still be waking up after the test body has returned: what it waits
+  // on is shared with it, never a local it could outlive.
+  struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    void release() {
       {
         std::lock_guard lock(m);
         released = true;
       }
       cv.notify_all();
     }
-  } release_guard{m, cv, released};
+  };
+  auto gate = std::make_shared<Gate>();
+  server_.svr.Get("/releases/slow.deb", [gate](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(10 * kPackage.size(), "application/octet-stream",
+                             [gate](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                               if (offset == 0) return sink.write(kPackage.data(), 1000);
+                               std::unique_lock lock(gate->m);
+                               gate->cv.wait(lock, [&] { return gate->released; });
+                               return false;
+                             });
+  });
+  // Lets the server's handler go however the test ends.
+  struct Release {
+    std::shared_ptr<Gate> gate;
+    ~Release() { gate->release(); }
+  } release_guard{gate};
   offer(release("1.0.31", signer_.sign(kPackage), "/releases/slow.deb"), kPackage);
   auto found = check();
   auto rid = found.value["rid"].get<std::uint32_t>();
