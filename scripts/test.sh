@@ -10,9 +10,9 @@ build=${VEKO_BUILD_DIR:-$root/build}
 (cd "$root/client" && npm run -s lint && npm run -s depcheck)
 "$root/scripts/build.sh"
 cd "$build"
-# Three at a time on two cores: the browser checks spend much of their time waiting on pages and
-# stand-ins (two at a time kept the cores about 40 % busy).
-jobs=${VEKO_TEST_JOBS:-3}
+# Two at a time on two cores; VEKO_TEST_JOBS changes it (three at a time measured no faster from a
+# fresh clone: the suite is bound by processor time, not by waiting).
+jobs=${VEKO_TEST_JOBS:-2}
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" ctest --output-on-failure -j"$jobs" "$@"
 fi
