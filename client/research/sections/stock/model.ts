@@ -54,9 +54,9 @@ export interface KeyStatsData {
   groups: StatGroup[];
 }
 
-type StatSpec = [key: string, field: string, format: StatFormat, nonZero?: boolean];
+type StatField = [key: string, field: string, format: StatFormat, nonZero?: boolean];
 
-const STAT_GROUPS: [StatGroup['key'], StatSpec[]][] = [
+const STAT_GROUPS: [StatGroup['key'], StatField[]][] = [
   [
     'valuation',
     [
@@ -97,9 +97,9 @@ export function selectKeyStats(state: PanelState): KeyStatsData | null {
   const company = isObj(f.company) ? f.company : {};
   const currency = text(f.currency) ?? text(stats.currency) ?? text(company.currency) ?? 'USD';
   const groups: StatGroup[] = [];
-  for (const [key, specs] of STAT_GROUPS) {
+  for (const [key, fields] of STAT_GROUPS) {
     const items: StatItem[] = [];
-    for (const [itemKey, field, format, nonZero] of specs) {
+    for (const [itemKey, field, format, nonZero] of fields) {
       const value = num(stats[field]);
       if (value === null || (nonZero && value === 0)) continue;
       items.push({ key: itemKey, value, format });

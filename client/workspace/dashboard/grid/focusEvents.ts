@@ -3,7 +3,7 @@
 import { onAppEvent } from '../../../core/events/appEvents';
 import type { FocusWidget } from '../../../core/events/appEvents';
 import { LayoutStore } from '../../layoutStore';
-import { widgetSpec } from './registry';
+import { widgetEntry } from './registry';
 
 export const FLASH_MS = 1500;
 export const HIGHLIGHT_MS = 3000;
@@ -23,7 +23,7 @@ export const FOCUS_ALIASES: Readonly<Record<string, string>> = {
 /** Whether the widget a focus event names has a body to show. */
 export function isFocusWidgetBuilt(widget: FocusWidget): boolean {
   const id = FOCUS_ALIASES[widget];
-  return Boolean(id && widgetSpec(id)?.built);
+  return Boolean(id && widgetEntry(id)?.built);
 }
 
 export interface FocusTarget {

@@ -11,7 +11,7 @@ export type { RefreshRule } from '../widgets/define';
 /** A widget id of the catalogue: a typo does not compile. */
 export type WidgetId = (typeof WIDGETS)[number]['id'];
 
-export interface WidgetSpec {
+export interface WidgetEntry {
   id: WidgetId;
   /** The English title (logs and reports); `widgetTitle` gives the shown one. */
   title: string;
@@ -24,23 +24,23 @@ export interface WidgetSpec {
   built: boolean;
 }
 
-function spec(d: WidgetDeclaration<WidgetId>): WidgetSpec {
+function entryOf(d: WidgetDeclaration<WidgetId>): WidgetEntry {
   const [x, y] = d.at;
   const [w, h] = d.size;
   const [minW, minH] = d.min;
-  const out: WidgetSpec = { id: d.id, title: d.title.en, layout: { x, y, w, h, minW, minH }, refresh: d.refresh, built: Boolean(d.body) };
+  const out: WidgetEntry = { id: d.id, title: d.title.en, layout: { x, y, w, h, minW, minH }, refresh: d.refresh, built: Boolean(d.body) };
   if (d.shippedIn) out.shippedIn = d.shippedIn;
   if (d.transparent) out.transparent = true;
   if (d.aiMenu) out.aiMenu = d.aiMenu;
   return out;
 }
 
-export const WIDGET_REGISTRY: readonly WidgetSpec[] = WIDGETS.map(spec);
+export const WIDGET_REGISTRY: readonly WidgetEntry[] = WIDGETS.map(entryOf);
 
 const declarations: ReadonlyMap<string, WidgetDeclaration<WidgetId>> = new Map(WIDGETS.map((d) => [d.id, d]));
-const byId: ReadonlyMap<string, WidgetSpec> = new Map(WIDGET_REGISTRY.map((s) => [s.id, s]));
+const byId: ReadonlyMap<string, WidgetEntry> = new Map(WIDGET_REGISTRY.map((s) => [s.id, s]));
 
-export function widgetSpec(id: string): WidgetSpec | undefined {
+export function widgetEntry(id: string): WidgetEntry | undefined {
   return byId.get(id);
 }
 
@@ -77,6 +77,6 @@ export function pinLayout(pinId: string, k: number): LayoutItem {
 }
 
 /** Registry entries as 12-column layout items. */
-export function registryItems(specs: readonly WidgetSpec[] = WIDGET_REGISTRY): LayoutItem[] {
-  return specs.map((s) => ({ i: s.id, ...s.layout }));
+export function registryItems(entries: readonly WidgetEntry[] = WIDGET_REGISTRY): LayoutItem[] {
+  return entries.map((s) => ({ i: s.id, ...s.layout }));
 }
