@@ -5,5 +5,5 @@ import type { WidgetLoader } from './define';
 export type { WidgetLoader } from './define';
 
 export const widgetLoaders: Partial<Record<string, WidgetLoader>> = Object.fromEntries(
-  WIDGETS.flatMap((w) => ('body' in w && w.body ? [[w.id, w.body]] : [])),
+  WIDGETS.flatMap((w) => (w.body ? [[w.id, w.body]] : [])),
 );
